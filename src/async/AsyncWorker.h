@@ -1,0 +1,95 @@
+// The worker that carries one bound call to a libuv pool thread and its result back.
+#pragma once
+#include "async/ResultKind.h"
+#include "types/Enums.h"
+
+#include <type_traits>
+#include <utility>
+
+#include <nan.h>
+
+namespace Mod::Async {
+
+template <class Binder> class AsyncReWorker;
+
+template <class Binder> class AsyncWorker : public Nan::AsyncWorker {
+public:
+    using Result = std::invoke_result_t<Binder&, Mod::Enums::CallInfo>;
+
+    AsyncWorker(Nan::Callback* callback, Binder&& binder)
+        : Nan::AsyncWorker(callback, "Mod_Kez:AsyncWorker"), callInfo(Mod::Enums::CallInfo::Async),
+          result(), binder(std::move(binder)) {}
+    ~AsyncWorker() override = default;
+
+    // Pool thread: run the operation; nothing may escape.
+    void Execute() override { result = invokeGuarded(binder, callInfo); }
+
+    // JavaScript thread: deliver the result.
+    void HandleOKCallback() override {
+        if (callback == nullptr || callback->IsEmpty())
+            return;
+        if constexpr (std::is_same_v<Result, Mod::Types::extResult_t>) {
+            if (result.state() == Mod::Enums::NotifyState::Finished)
+                return;
+            callbackWithResult();
+            if (result.state() == Mod::Enums::NotifyState::Changed)
+                queueRepeat();
+        } else {
+            callbackWithResult();
+        }
+    }
+
+protected:
+    // Converts the result and calls the callback with it, or with no argument.
+    void callbackWithResult() {
+        Nan::HandleScope scope;
+        v8::Local<v8::Value> value = toJsValue(result);
+        if (value.IsEmpty()) {
+            callback->Call(0, nullptr, async_resource);
+        } else {
+            v8::Local<v8::Value> argv[] = {value};
+            callback->Call(1, argv, async_resource);
+        }
+    }
+
+    // Hands the callback, the binder and the result to the next wait of a notification loop.
+    void queueRepeat() {
+        auto* next = new AsyncReWorker<Binder>(binder, callback, result);
+        callback = nullptr; // the repeat worker owns it now
+        Nan::AsyncQueueWorker(next);
+    }
+
+    Mod::Enums::CallInfo callInfo;
+    Result result;
+    Binder binder;
+};
+
+// A repeated wait of a notification loop; reports only results that differ from the last one.
+template <class Binder> class AsyncReWorker : public AsyncWorker<Binder> {
+    using Base = AsyncWorker<Binder>;
+
+public:
+    AsyncReWorker(const Binder& binder, Nan::Callback* callback, const Mod::Types::extResult_t& last)
+        : Base(callback, Binder(binder)), previous(last) {
+        this->callInfo = Mod::Enums::CallInfo::AsyncRepeat;
+    }
+    ~AsyncReWorker() override = default;
+
+    void HandleOKCallback() override {
+        if (this->callback == nullptr || this->callback->IsEmpty())
+            return;
+        if (this->result.state() == Mod::Enums::NotifyState::Finished)
+            return;
+        const bool report =
+            previous.map.empty() || !Mod::Types::resultMapsEqual(this->result.map, previous.map);
+        if (report)
+            this->callbackWithResult();
+        if (this->result.state() == Mod::Enums::NotifyState::Changed)
+            this->queueRepeat();
+    }
+
+private:
+    Mod::Types::extResult_t previous;
+};
+
+} // namespace Mod::Async

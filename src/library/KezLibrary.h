@@ -1,0 +1,93 @@
+// The licence-manager facade: starts the client API, keeps the shared session, executes
+// commands on it or on a private session, and offers one method per licence-manager operation.
+#pragma once
+#include "library/KezXml.h"
+#include "library/LoadableBase.h"
+#include "types/Enums.h"
+#include "types/ResultMap.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace Mod::Params {
+class Entry;
+class Id;
+class Path;
+class License;
+class Computer;
+} // namespace Mod::Params
+
+// Error results of the licence-manager commands.
+namespace KezErrors {
+inline constexpr int32_t kInvalidParameters = -1;
+inline constexpr const char16_t* kInvalidParametersText = u"The incoming parameters are invalid.";
+inline constexpr int32_t kNoSession = -3005;
+inline constexpr int32_t kSessionInitBase = -3000;
+inline constexpr int32_t kExecBase = -6000;
+inline constexpr const char16_t* kNoResponseText = u"The Kezron did not respond.";
+} // namespace KezErrors
+
+// The handle of the shared session; 0 means there is none. Read and written whole.
+extern std::atomic<uint32_t> sharedSession;
+
+class KezLibrary : private KezXml, public Mod::Base::LibraryLoader {
+public:
+    using CallInfo = Mod::Enums::CallInfo;
+    using Entry = Mod::Params::Entry;
+    using Id = Mod::Params::Id;
+    using Path = Mod::Params::Path;
+    using License = Mod::Params::License;
+    using Computer = Mod::Params::Computer;
+
+    KezLibrary();
+    ~KezLibrary() override;
+
+    // Global initialisation of the client API and a new shared session; false when the client
+    // API cannot be loaded.
+    bool initialize() override;
+    // Global clean-up of the client API; never fails.
+    void shutdown();
+
+    // Execution on the shared session, on a private one, and the one unparsed command.
+    ResultMap execute(const std::u16string& command, const std::u16string& content,
+                      const std::u16string& resultKey, bool isList, const KeptNames& keptNames,
+                      bool valuesAtLevel2, const Renames* renames) const;
+    ResultMap executeInOwnSession(const std::u16string& command, const std::u16string& content,
+                                  const std::u16string& resultKey, bool isList,
+                                  const KeptNames& keptNames, bool valuesAtLevel2,
+                                  const Renames* renames) const;
+    std::u16string executeRaw(const std::u16string& content) const;
+
+    // The command document of a command and its content.
+    static std::u16string commandDocument(const std::u16string& command, const std::u16string& content);
+
+    ResultMap abortTask(CallInfo);
+    std::u16string getVersionInfo(CallInfo, const Entry& filePath);
+    std::u16string getFileVersionInfoForPxt(CallInfo, const Entry& filePath);
+
+    // Licence-key commands.
+    ResultMap getLicenses(CallInfo, const Id& container) const;
+    ResultMap deleteOffline(CallInfo, const Id& container) const;
+    ResultMap getOfflineTransferableLks(CallInfo, const Id& container) const;
+    ResultMap deleteLicenseKey(CallInfo, const Id& container, const License& license) const;
+    ResultMap upgradeLicenseKey(CallInfo, const Id& container, const License& oldLicense,
+                                const License& newLicense) const;
+    ResultMap downgradeLicenseKey(CallInfo, const Id& container, const License& oldLicense,
+                                  const License& newLicense) const;
+    ResultMap transferLicense(CallInfo, const Id& source, const Id& destination,
+                              const License& license) const;
+    ResultMap getUpgradeInfo(CallInfo, const Id& source, const Computer& destination,
+                             const License& license) const;
+    ResultMap getMatchingLicenseKey(CallInfo, const Computer& computer, const Id& container,
+                                    const Entry& modulId, const Entry& version) const;
+    ResultMap getLicenseMetadata(CallInfo, const Id& container, const License& license) const;
+
+private:
+    // Product-version major and minor number and file-version digits of the last read.
+    std::mutex versionLock_;
+    uint16_t productMajor_ = 0;
+    uint16_t productMinor_ = 0;
+    std::u16string fileVersionDigits_;
+};

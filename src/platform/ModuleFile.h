@@ -1,0 +1,12 @@
+// The file name of the loaded module that holds this code.
+#pragma once
+#include <string>
+
+namespace Mod::Platform {
+
+// The absolute path of the add-on's own file (of the executable when this code is linked into
+// one, as in the unit tests), as it was loaded: symbolic links are not resolved; empty when it
+// cannot be found.
+std::u16string moduleFileName();
+
+} // namespace Mod::Platform

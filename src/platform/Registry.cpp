@@ -1,0 +1,783 @@
+// File-backed registry: hives and keys are folders, values are files "<name>.<type>".
+//
+// Locking: every change of a key's folder (creating a subkey in it, writing, replacing or
+// deleting a value, deleting a subkey) runs under an exclusive flock(2) on that folder, and
+// every value read under a shared one. flock locks belong to open file descriptions, so they
+// separate threads of this process as well as other processes that use this code. Readers of
+// subkey names take no lock: folders appear and disappear atomically.
+#include "platform/Registry.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <unicode/stringoptions.h>
+#include <unicode/ustring.h>
+
+#include "platform/LastError.h"
+#include "platform/TextCompare.h"
+
+namespace fs = std::filesystem;
+
+namespace Mod::Platform {
+
+namespace {
+
+constexpr size_t kMaxKeyNameLength = 255;     // UTF-16 units, as Windows
+constexpr size_t kMaxValueNameLength = 16383; // UTF-16 units, as Windows
+constexpr size_t kMaxValueSize = 16u << 20;   // bytes; larger files read as missing
+
+struct TypeSuffix {
+    RegType type;
+    const char* suffix;
+};
+
+constexpr TypeSuffix kTypeSuffixes[] = {
+    {RegType::Sz, "sz"},       {RegType::ExpandSz, "expand_sz"}, {RegType::Binary, "binary"},
+    {RegType::Dword, "dword"}, {RegType::MultiSz, "multi_sz"},   {RegType::Qword, "qword"},
+};
+
+const char* suffixOf(RegType type) {
+    for (const TypeSuffix& t : kTypeSuffixes) {
+        if (t.type == type) {
+            return t.suffix;
+        }
+    }
+    return nullptr;
+}
+
+bool typeOfSuffix(const std::string& suffix, RegType& type) {
+    for (const TypeSuffix& t : kTypeSuffixes) {
+        if (suffix == t.suffix) {
+            type = t.type;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The data size that a type requires; 0 for types of any size.
+size_t fixedSizeOf(RegType type) {
+    switch (type) {
+    case RegType::Dword:
+        return 4;
+    case RegType::Qword:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+int32_t report(int32_t code, int32_t* status) {
+    if (status != nullptr) {
+        *status = code;
+    }
+    if (code != kRegSuccess) {
+        setLastError(static_cast<uint32_t>(code));
+    }
+    return code;
+}
+
+int32_t statusOfErrno(int error) {
+    switch (error) {
+    case 0:
+        return kRegSuccess;
+    case ENOENT:
+    case ENOTDIR:
+        return kRegFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EEXIST:
+    case EISDIR:
+    case ENOTEMPTY:
+    case EBUSY:
+        return kRegAccessDenied;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+        return kRegInvalidParameter;
+    default:
+        return kRegIoFailed;
+    }
+}
+
+// Well-formed UTF-16 without NUL, '/', '\\', not "." or "..", at most maxLength units.
+bool isValidName(std::u16string_view name, size_t maxLength) {
+    if (name.size() > maxLength || name == u"." || name == u"..") {
+        return false;
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+        char16_t c = name[i];
+        if (c == u'\0' || c == u'/' || c == u'\\') {
+            return false;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF) {
+                return false;
+            }
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Splits a key path at its backslashes. The empty path has no parts; one trailing backslash
+// is allowed; every other empty part, and every invalid part, is refused.
+bool splitKeyPath(const std::u16string& path, std::vector<std::u16string>& parts) {
+    parts.clear();
+    std::u16string_view rest(path);
+    if (!rest.empty() && rest.back() == u'\\') {
+        rest.remove_suffix(1);
+        if (rest.empty()) {
+            return false;
+        }
+    }
+    if (rest.empty()) {
+        return true;
+    }
+    size_t start = 0;
+    for (;;) {
+        size_t end = rest.find(u'\\', start);
+        std::u16string_view part =
+            rest.substr(start, end == std::u16string_view::npos ? end : end - start);
+        if (part.empty() || !isValidName(part, kMaxKeyNameLength)) {
+            return false;
+        }
+        parts.emplace_back(part);
+        if (end == std::u16string_view::npos) {
+            return true;
+        }
+        start = end + 1;
+    }
+}
+
+// An flock(2) on a folder, released when destroyed.
+class FolderLock {
+public:
+    FolderLock(const std::string& folder, int operation) {
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
+        while (::flock(fd_, operation) != 0) {
+            if (errno != EINTR) {
+                error_ = errno;
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    bool locked() const { return fd_ >= 0; }
+    // The status for a failure to lock the folder of an open key.
+    int32_t keyStatus() const {
+        return error_ == ENOENT || error_ == ENOTDIR ? kRegKeyDeleted : statusOfErrno(error_);
+    }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+std::string join(const std::string& folder, const std::string& name) {
+    return (fs::path(folder) / name).string();
+}
+
+// The folder of the subkey `name` inside `folder` (matched ignoring case); when several match,
+// the one whose file name is first in byte order. Empty when none matches.
+std::string findSubkeyFolder(const std::string& folder, const std::u16string& name, int& error) {
+    error = 0;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        error = ec.value();
+        return {};
+    }
+    std::string best;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            error = ec.value();
+            return {};
+        }
+        std::error_code typeError;
+        if (!it->is_directory(typeError)) {
+            continue;
+        }
+        std::string file = it->path().filename().string();
+        if (equalsIgnoreCase(utf8ToUtf16(file), name) && (best.empty() || file < best)) {
+            best = std::move(file);
+        }
+    }
+    if (ec) {
+        error = ec.value();
+        return {};
+    }
+    return best;
+}
+
+struct ValueFile {
+    std::string file; // the file name inside the key's folder
+    std::string base; // the value name part of it
+    RegType type;
+};
+
+// The value files of `name` (matched ignoring case, of any type) in byte order of their names.
+std::vector<ValueFile> findValueFiles(const std::string& folder, const std::u16string& name,
+                                      int& error) {
+    error = 0;
+    std::vector<ValueFile> found;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        error = ec.value();
+        return found;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            break;
+        }
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) {
+            continue;
+        }
+        std::string file = it->path().filename().string();
+        size_t dot = file.rfind('.');
+        RegType type{};
+        if (dot == std::string::npos || !typeOfSuffix(file.substr(dot + 1), type)) {
+            continue;
+        }
+        std::string base = file.substr(0, dot);
+        if (equalsIgnoreCase(utf8ToUtf16(base), name)) {
+            found.push_back(ValueFile{std::move(file), std::move(base), type});
+        }
+    }
+    if (ec) {
+        error = ec.value();
+        found.clear();
+        return found;
+    }
+    std::sort(found.begin(), found.end(),
+              [](const ValueFile& a, const ValueFile& b) { return a.file < b.file; });
+    return found;
+}
+
+// Reads a whole value file of at most kMaxValueSize bytes.
+bool readValueFile(const std::string& path, std::vector<uint8_t>& data) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+              static_cast<uint64_t>(st.st_size) <= kMaxValueSize;
+    if (ok) {
+        data.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < data.size()) {
+            ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+        // A file that changed size meanwhile cannot have been written by this code (writes
+        // replace files whole), so whatever was read is what it holds.
+        data.resize(done);
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Writes a file next to the target and renames it over the target; 0 or an errno value.
+int writeFileAtomically(const std::string& folder, const std::string& target,
+                        const std::vector<uint8_t>& data) {
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        uint64_t random = 0;
+        if (getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+            random = (static_cast<uint64_t>(getpid()) << 32) ^
+                     static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&temp)) ^
+                     static_cast<uint64_t>(attempt);
+        }
+        char name[40];
+        std::snprintf(name, sizeof name, ".~mkz%016llx.tmp",
+                      static_cast<unsigned long long>(random));
+        temp = join(folder, name);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            return errno;
+        }
+    }
+    if (fd < 0) {
+        return EEXIST;
+    }
+    int error = 0;
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temp.c_str(), join(folder, target).c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temp.c_str());
+    }
+    return error;
+}
+
+// The folders of the keys on a path below `folder`, each part matched ignoring case.
+int32_t walk(std::string& folder, const std::vector<std::u16string>& parts, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        int error = 0;
+        std::string match = findSubkeyFolder(folder, parts[i], error);
+        if (match.empty()) {
+            return error == ENOENT || error == ENOTDIR ? kRegFileNotFound
+                   : error != 0                        ? statusOfErrno(error)
+                                                       : kRegFileNotFound;
+        }
+        folder = join(folder, match);
+    }
+    return kRegSuccess;
+}
+
+bool isDirectory(const std::string& folder, int& error) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        error = errno;
+        return false;
+    }
+    error = S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    return error == 0;
+}
+
+// The user's home folder: $HOME, else the password database.
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') {
+        return home;
+    }
+    struct passwd entry {};
+    struct passwd* result = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 &&
+        result != nullptr && result->pw_dir != nullptr) {
+        return result->pw_dir;
+    }
+    return {};
+}
+
+// The common start of the two subkey deletions: the parent folder of the subkey and its
+// final name.
+int32_t locateSubkey(const std::string& keyFolder, const std::u16string& path, std::string& parent,
+                     std::u16string& last) {
+    std::vector<std::u16string> parts;
+    if (keyFolder.empty()) {
+        return kRegInvalidHandle;
+    }
+    if (!splitKeyPath(path, parts) || parts.empty()) {
+        return kRegInvalidParameter;
+    }
+    int error = 0;
+    if (!isDirectory(keyFolder, error)) {
+        return kRegKeyDeleted;
+    }
+    parent = keyFolder;
+    int32_t status = walk(parent, parts, parts.size() - 1);
+    last = parts.back();
+    return status;
+}
+
+} // namespace
+
+std::string registryHiveFolder(Hive hive) {
+    const char* hiveName = hive == Hive::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+    const char* root = std::getenv("MOD_KEZ_REGISTRY");
+    if (root != nullptr && root[0] != '\0') {
+        return (fs::path(root) / hiveName).string();
+    }
+    if (hive == Hive::LocalMachine) {
+        return std::string("/etc/mod_kez/registry/") + hiveName;
+    }
+    fs::path base;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') {
+        base = config;
+    } else {
+        std::string home = homeFolder();
+        if (home.empty()) {
+            return {};
+        }
+        base = fs::path(home) / ".config";
+    }
+    return (base / "mod_kez" / "registry" / hiveName).string();
+}
+
+std::optional<RegistryKey> RegistryKey::open(Hive hive, const std::u16string& path,
+                                             int32_t* status) {
+    std::vector<std::u16string> parts;
+    if (!splitKeyPath(path, parts)) {
+        report(kRegInvalidParameter, status);
+        return std::nullopt;
+    }
+    std::string folder = registryHiveFolder(hive);
+    int error = 0;
+    if (folder.empty() || !isDirectory(folder, error)) {
+        report(kRegFileNotFound, status);
+        return std::nullopt;
+    }
+    int32_t code = walk(folder, parts, parts.size());
+    if (code != kRegSuccess) {
+        report(code, status);
+        return std::nullopt;
+    }
+    report(kRegSuccess, status);
+    return RegistryKey(std::move(folder));
+}
+
+std::optional<RegistryKey> RegistryKey::create(Hive hive, const std::u16string& path,
+                                               int32_t* status) {
+    std::vector<std::u16string> parts;
+    if (!splitKeyPath(path, parts)) {
+        report(kRegInvalidParameter, status);
+        return std::nullopt;
+    }
+    std::string folder = registryHiveFolder(hive);
+    if (folder.empty()) {
+        report(kRegFileNotFound, status);
+        return std::nullopt;
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    int error = 0;
+    if (!isDirectory(folder, error)) {
+        report(statusOfErrno(ec ? ec.value() : error), status);
+        return std::nullopt;
+    }
+    for (const std::u16string& part : parts) {
+        FolderLock lock(folder, LOCK_EX);
+        if (!lock.locked()) {
+            report(lock.keyStatus() == kRegKeyDeleted ? kRegFileNotFound : lock.keyStatus(),
+                   status);
+            return std::nullopt;
+        }
+        std::string match = findSubkeyFolder(folder, part, error);
+        if (match.empty() && error != 0) {
+            report(statusOfErrno(error), status);
+            return std::nullopt;
+        }
+        if (match.empty()) {
+            match = utf16ToUtf8(part);
+            if (::mkdir(join(folder, match).c_str(), 0777) != 0) {
+                // EEXIST here: a value file of that very name is in the way.
+                report(statusOfErrno(errno), status);
+                return std::nullopt;
+            }
+        }
+        folder = join(folder, match);
+    }
+    report(kRegSuccess, status);
+    return RegistryKey(std::move(folder));
+}
+
+std::optional<RegValue> RegistryKey::queryValue(const std::u16string& name, int32_t* status) const {
+    if (folder_.empty()) {
+        report(kRegInvalidHandle, status);
+        return std::nullopt;
+    }
+    if (!isValidName(name, kMaxValueNameLength)) {
+        report(kRegInvalidParameter, status);
+        return std::nullopt;
+    }
+    FolderLock lock(folder_, LOCK_SH);
+    if (!lock.locked()) {
+        report(lock.keyStatus(), status);
+        return std::nullopt;
+    }
+    int error = 0;
+    std::vector<ValueFile> files = findValueFiles(folder_, name, error);
+    if (error != 0) {
+        report(statusOfErrno(error), status);
+        return std::nullopt;
+    }
+    for (const ValueFile& file : files) {
+        RegValue value{file.type, {}};
+        if (!readValueFile(join(folder_, file.file), value.data)) {
+            continue;
+        }
+        size_t required = fixedSizeOf(file.type);
+        if (required != 0 && value.data.size() != required) {
+            continue; // a file whose size does not fit its type reads as missing
+        }
+        report(kRegSuccess, status);
+        return value;
+    }
+    report(kRegFileNotFound, status);
+    return std::nullopt;
+}
+
+int32_t RegistryKey::setValue(const std::u16string& name, const RegValue& value) {
+    if (folder_.empty()) {
+        return report(kRegInvalidHandle, nullptr);
+    }
+    const char* suffix = suffixOf(value.type);
+    size_t required = suffix != nullptr ? fixedSizeOf(value.type) : 0;
+    if (!isValidName(name, kMaxValueNameLength) || suffix == nullptr ||
+        (required != 0 && value.data.size() != required) || value.data.size() > kMaxValueSize) {
+        return report(kRegInvalidParameter, nullptr);
+    }
+    FolderLock lock(folder_, LOCK_EX);
+    if (!lock.locked()) {
+        return report(lock.keyStatus(), nullptr);
+    }
+    int error = 0;
+    std::vector<ValueFile> existing = findValueFiles(folder_, name, error);
+    if (error != 0) {
+        return report(statusOfErrno(error), nullptr);
+    }
+    // A value that exists keeps the case of its name, as in the Windows registry.
+    std::string base = existing.empty() ? utf16ToUtf8(name) : existing.front().base;
+    std::string target = base + "." + suffix;
+    error = writeFileAtomically(folder_, target, value.data);
+    if (error != 0) {
+        return report(statusOfErrno(error), nullptr);
+    }
+    for (const ValueFile& old : existing) {
+        if (old.file != target) {
+            ::unlink(join(folder_, old.file).c_str());
+        }
+    }
+    return kRegSuccess;
+}
+
+int32_t RegistryKey::deleteValue(const std::u16string& name) {
+    if (folder_.empty()) {
+        return report(kRegInvalidHandle, nullptr);
+    }
+    if (!isValidName(name, kMaxValueNameLength)) {
+        return report(kRegInvalidParameter, nullptr);
+    }
+    FolderLock lock(folder_, LOCK_EX);
+    if (!lock.locked()) {
+        return report(lock.keyStatus(), nullptr);
+    }
+    int error = 0;
+    std::vector<ValueFile> existing = findValueFiles(folder_, name, error);
+    if (error != 0) {
+        return report(statusOfErrno(error), nullptr);
+    }
+    if (existing.empty()) {
+        return report(kRegFileNotFound, nullptr);
+    }
+    for (const ValueFile& old : existing) {
+        if (::unlink(join(folder_, old.file).c_str()) != 0 && errno != ENOENT) {
+            return report(statusOfErrno(errno), nullptr);
+        }
+    }
+    return kRegSuccess;
+}
+
+std::optional<std::u16string> RegistryKey::readString(const std::u16string& name) const {
+    std::optional<RegValue> value = queryValue(name);
+    if (!value) {
+        return std::nullopt;
+    }
+    if (value->type != RegType::Sz) {
+        setLastError(kRegFileNotFound);
+        return std::nullopt;
+    }
+    std::u16string text;
+    const std::vector<uint8_t>& data = value->data;
+    text.reserve(data.size() / 2);
+    for (size_t i = 0; i + 1 < data.size(); i += 2) {
+        char16_t unit = static_cast<char16_t>(data[i] | data[i + 1] << 8);
+        if (unit == 0) {
+            break;
+        }
+        text.push_back(unit);
+    }
+    return text;
+}
+
+int32_t RegistryKey::writeString(const std::u16string& name, const std::u16string& text) {
+    RegValue value{RegType::Sz, {}};
+    value.data.reserve((text.size() + 1) * 2);
+    for (char16_t unit : text) {
+        value.data.push_back(static_cast<uint8_t>(unit & 0xFF));
+        value.data.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    value.data.push_back(0);
+    value.data.push_back(0);
+    return setValue(name, value);
+}
+
+std::optional<uint32_t> RegistryKey::readDword(const std::u16string& name) const {
+    std::optional<RegValue> value = queryValue(name);
+    if (!value) {
+        return std::nullopt;
+    }
+    if (value->type != RegType::Dword || value->data.size() != 4) {
+        setLastError(kRegFileNotFound);
+        return std::nullopt;
+    }
+    const std::vector<uint8_t>& d = value->data;
+    return static_cast<uint32_t>(d[0]) | static_cast<uint32_t>(d[1]) << 8 |
+           static_cast<uint32_t>(d[2]) << 16 | static_cast<uint32_t>(d[3]) << 24;
+}
+
+int32_t RegistryKey::writeDword(const std::u16string& name, uint32_t value) {
+    RegValue data{RegType::Dword,
+                  {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                   static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)}};
+    return setValue(name, data);
+}
+
+std::vector<std::u16string> RegistryKey::subkeys() const {
+    std::vector<std::u16string> names;
+    if (folder_.empty()) {
+        setLastError(kRegInvalidHandle);
+        return names;
+    }
+    std::error_code ec;
+    fs::directory_iterator it(folder_, ec);
+    if (ec) {
+        setLastError(static_cast<uint32_t>(ec.value() == ENOENT || ec.value() == ENOTDIR
+                                               ? kRegKeyDeleted
+                                               : statusOfErrno(ec.value())));
+        return names;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            break;
+        }
+        std::error_code typeError;
+        if (it->is_directory(typeError)) {
+            names.push_back(utf8ToUtf16(it->path().filename().string()));
+        }
+    }
+    // The order of the Windows registry: by name ignoring case (here: under case folding),
+    // ties broken by the code units.
+    std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
+        UErrorCode error = U_ZERO_ERROR;
+        int32_t order = u_strCaseCompare(a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                         static_cast<int32_t>(b.size()),
+                                         U_FOLD_CASE_DEFAULT | U_COMPARE_CODE_POINT_ORDER, &error);
+        if (U_FAILURE(error) || order == 0) {
+            return a < b;
+        }
+        return order < 0;
+    });
+    return names;
+}
+
+int32_t RegistryKey::deleteSubkey(const std::u16string& name) {
+    std::string parent;
+    std::u16string last;
+    int32_t status = locateSubkey(folder_, name, parent, last);
+    if (status != kRegSuccess) {
+        return report(status, nullptr);
+    }
+    FolderLock lock(parent, LOCK_EX);
+    if (!lock.locked()) {
+        return report(lock.keyStatus() == kRegKeyDeleted ? kRegFileNotFound : lock.keyStatus(),
+                      nullptr);
+    }
+    int error = 0;
+    std::string match = findSubkeyFolder(parent, last, error);
+    if (match.empty()) {
+        return report(error != 0 ? statusOfErrno(error) : kRegFileNotFound, nullptr);
+    }
+    std::string folder = join(parent, match);
+    FolderLock keyLock(folder, LOCK_EX);
+    std::error_code ec;
+    std::vector<std::string> files;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError)) {
+            return report(kRegAccessDenied, nullptr); // a key with subkeys is not deleted
+        }
+        files.push_back(it->path().string());
+    }
+    if (ec) {
+        return report(statusOfErrno(ec.value()), nullptr);
+    }
+    for (const std::string& file : files) {
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+            return report(statusOfErrno(errno), nullptr);
+        }
+    }
+    if (::rmdir(folder.c_str()) != 0) {
+        return report(statusOfErrno(errno), nullptr);
+    }
+    return kRegSuccess;
+}
+
+int32_t RegistryKey::deleteTree(const std::u16string& name) {
+    std::string parent;
+    std::u16string last;
+    int32_t status = locateSubkey(folder_, name, parent, last);
+    if (status != kRegSuccess) {
+        return report(status, nullptr);
+    }
+    FolderLock lock(parent, LOCK_EX);
+    if (!lock.locked()) {
+        return report(lock.keyStatus() == kRegKeyDeleted ? kRegFileNotFound : lock.keyStatus(),
+                      nullptr);
+    }
+    int error = 0;
+    std::string match = findSubkeyFolder(parent, last, error);
+    if (match.empty()) {
+        return report(error != 0 ? statusOfErrno(error) : kRegFileNotFound, nullptr);
+    }
+    std::string folder = join(parent, match);
+    std::error_code ec;
+    // A value written meanwhile below the key can make one pass fail; try again a few times.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ec.clear();
+        fs::remove_all(folder, ec);
+        if (!ec) {
+            return kRegSuccess;
+        }
+    }
+    return report(statusOfErrno(ec.value()), nullptr);
+}
+
+} // namespace Mod::Platform

@@ -1,0 +1,120 @@
+// File-backed registry: hives and keys are folders, values are files named "<name>.<type>".
+//
+// Layout: the root is $MOD_KEZ_REGISTRY when it is set and not empty (read again on every
+// open), holding one folder per hive, HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER; without it
+// HKEY_LOCAL_MACHINE is /etc/mod_kez/registry/HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER is
+// ${XDG_CONFIG_HOME:-$HOME/.config}/mod_kez/registry/HKEY_CURRENT_USER. There is one view.
+//
+// Keys: a key path separates its keys with backslashes ("Software\\CORVANE\\PLOVA\\Global");
+// the empty path is the hive itself; one trailing backslash is allowed, every other empty
+// part is refused. Each key is a folder whose name is the UTF-8 of the key name; key names
+// match ignoring case (ICU full case folding) and a key is created with the case it was given.
+//
+// Values: a value is the file "<value name>.<type>" (UTF-8 name; type sz, expand_sz, dword,
+// qword, binary, multi_sz) holding the data bytes exactly as the Windows registry keeps them.
+// Value names match ignoring case; a value that is written again keeps the case of its name
+// and loses any file of another type. The default value (empty name) is the file ".<type>".
+// A dword file that is not 4 bytes long, a qword file that is not 8 bytes long and any file
+// above 16 MiB read as missing (and are not written). Files of other suffixes are ignored.
+//
+// Names: a key or value name holding '/', '\\' or NUL, one that is "." or "..", one that is
+// not well-formed UTF-16, a key name above 255 and a value name above 16383 UTF-16 units are
+// refused with kRegInvalidParameter (so is a name whose UTF-8 is too long for a file name).
+//
+// Writes are atomic: a temporary file ".~mkz<16 hex digits>.tmp" in the key's folder (never
+// read as a value), fsync, then rename. Every change of a folder runs under an exclusive
+// flock(2) on it and every value read under a shared one, between threads and processes
+// alike. A change watcher of subkey names sees the temporary files as files: it should look at
+// directory events only (IN_ISDIR).
+//
+// Status: every function answers one of the kReg* numbers (Windows error numbers) and leaves
+// it as the thread's last error (LastError.h) when it is not kRegSuccess. A key whose folder
+// was deleted after it was opened answers kRegKeyDeleted (its reads find nothing).
+// Limitation: a key and a value whose file names are the same bytes (a key "A.sz" beside the
+// REG_SZ value "A") cannot both exist; the second one is refused with kRegAccessDenied.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Mod::Platform {
+
+enum class Hive { LocalMachine, CurrentUser };
+
+// Value types with the numbers the Windows registry gives them.
+enum class RegType : uint32_t {
+    Sz = 1,
+    ExpandSz = 2,
+    Binary = 3,
+    Dword = 4,
+    MultiSz = 7,
+    Qword = 11,
+};
+
+struct RegValue {
+    RegType type;
+    std::vector<uint8_t> data; // the bytes as the Windows registry keeps them
+};
+
+// Status codes of the registry functions (the Windows error numbers).
+constexpr int32_t kRegSuccess = 0;
+constexpr int32_t kRegFileNotFound = 2;
+constexpr int32_t kRegAccessDenied = 5;
+constexpr int32_t kRegInvalidHandle = 6; // an operation on a moved-from key
+constexpr int32_t kRegInvalidParameter = 87;
+constexpr int32_t kRegIoFailed = 1016;   // any other failure of the file system
+constexpr int32_t kRegKeyDeleted = 1018; // the key's folder is gone
+
+// An open key: a move-only handle on its folder. Key names match ignoring case; a key is
+// created with the case it was given. Names holding a path separator, "." or ".." are refused.
+class RegistryKey {
+public:
+    // Opens an existing key; nullopt (with *status set when given) when it does not exist.
+    static std::optional<RegistryKey> open(Hive hive, const std::u16string& path,
+                                           int32_t* status = nullptr);
+    // Opens a key, creating it and every missing key above it.
+    static std::optional<RegistryKey> create(Hive hive, const std::u16string& path,
+                                             int32_t* status = nullptr);
+
+    RegistryKey(RegistryKey&&) noexcept = default;
+    RegistryKey& operator=(RegistryKey&&) noexcept = default;
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+
+    // A value's type and data; nullopt when missing.
+    std::optional<RegValue> queryValue(const std::u16string& name, int32_t* status = nullptr) const;
+    // Writes a value atomically (temporary file and rename), replacing one of any type.
+    int32_t setValue(const std::u16string& name, const RegValue& value);
+    int32_t deleteValue(const std::u16string& name);
+
+    // REG_SZ helpers: the text up to its first NUL; nullopt when missing or of another type.
+    std::optional<std::u16string> readString(const std::u16string& name) const;
+    // Writes REG_SZ as UTF-16LE with the terminating NUL.
+    int32_t writeString(const std::u16string& name, const std::u16string& text);
+    // REG_DWORD helpers: nullopt when missing or of another type.
+    std::optional<uint32_t> readDword(const std::u16string& name) const;
+    int32_t writeDword(const std::u16string& name, uint32_t value);
+
+    // Names of the subkeys, as they were created, ordered by name ignoring case (as the
+    // Windows registry enumerates them); empty when the key is gone.
+    std::vector<std::u16string> subkeys() const;
+    // Deletes one subkey that has no subkeys of its own (its values go with it);
+    // kRegAccessDenied when it has subkeys. The name may be a backslash path below this key.
+    int32_t deleteSubkey(const std::u16string& name);
+    // Deletes a subkey with everything below it (SHDeleteKeyW). The name may be a path.
+    int32_t deleteTree(const std::u16string& name);
+
+    // The folder that holds this key (for change notification).
+    const std::string& folder() const { return folder_; }
+
+private:
+    explicit RegistryKey(std::string folder) : folder_(std::move(folder)) {}
+    std::string folder_;
+};
+
+// The root folder of a hive: $MOD_KEZ_REGISTRY/<hive name> when set, else the system or
+// per-user default.
+std::string registryHiveFolder(Hive hive);
+
+} // namespace Mod::Platform

@@ -1,0 +1,204 @@
+// Conversion between JavaScript values and the module's texts, numbers, GUIDs and result maps.
+#include "types/JsConvert.h"
+
+#include "Validators.h"
+
+#include <unordered_map>
+
+namespace Mod::Types {
+
+namespace {
+
+v8::Local<v8::String> newString(const char16_t* text, size_t length) {
+    v8::MaybeLocal<v8::String> made =
+        v8::String::NewFromTwoByte(v8::Isolate::GetCurrent(), reinterpret_cast<const uint16_t*>(text),
+                                   v8::NewStringType::kNormal, static_cast<int>(length));
+    v8::Local<v8::String> result;
+    // A text beyond the engine's maximum string length becomes the empty string.
+    if (!made.ToLocal(&result))
+        return Nan::EmptyString();
+    return result;
+}
+
+size_t lengthToNul(const std::u16string& text) {
+    size_t n = text.find(u'\0');
+    return n == std::u16string::npos ? text.size() : n;
+}
+
+// Property names repeat in every record of a list; one string per distinct name and
+// conversion keeps the conversion cheap.
+class NameCache {
+public:
+    v8::Local<v8::String> get(const std::u16string& name) {
+        auto it = names_.find(name);
+        if (it != names_.end())
+            return it->second;
+        v8::Local<v8::String> made;
+        size_t length = lengthToNul(name);
+        if (!v8::String::NewFromTwoByte(v8::Isolate::GetCurrent(),
+                                        reinterpret_cast<const uint16_t*>(name.data()),
+                                        v8::NewStringType::kInternalized, static_cast<int>(length))
+                 .ToLocal(&made))
+            made = Nan::EmptyString();
+        names_.emplace(name, made);
+        return made;
+    }
+
+private:
+    std::unordered_map<std::u16string, v8::Local<v8::String>> names_;
+};
+
+void defineReadOnly(v8::Local<v8::Context> context, v8::Local<v8::Object> target,
+                    v8::Local<v8::String> name, v8::Local<v8::Value> value) {
+    // The outcome is not looked at.
+    (void)target->DefineOwnProperty(context, name, value, v8::ReadOnly).FromMaybe(false);
+}
+
+void defineRecord(v8::Local<v8::Context> context, v8::Local<v8::Object> target, const Record& record,
+                  NameCache& names) {
+    for (const prop_t& prop : record)
+        defineReadOnly(context, target, names.get(prop.name()), prop.toV8());
+}
+
+} // namespace
+
+v8::Local<v8::Value> argAfterCallback(const Nan::FunctionCallbackInfo<v8::Value>& info) {
+    const int callbackCount = (info.Length() >= 1 && info[0]->IsFunction()) ? 1 : 0;
+    if (info.Length() > callbackCount)
+        return info[callbackCount];
+    return Nan::Undefined();
+}
+
+v8::Local<v8::String> toJsString(const std::u16string& text) {
+    return newString(text.data(), lengthToNul(text));
+}
+
+v8::Local<v8::Object> resultToJsObject(const ResultMap& map) {
+    v8::Local<v8::Object> result = Nan::New<v8::Object>();
+    v8::Local<v8::Context> context = Nan::GetCurrentContext();
+    NameCache names;
+    for (const auto& [key, records] : map) {
+        if (key.kind() == RootKind::Records) {
+            v8::Local<v8::Array> array = Nan::New<v8::Array>(static_cast<int>(records.size()));
+            uint32_t index = 0;
+            for (const Record& record : records) {
+                v8::Local<v8::Object> object = Nan::New<v8::Object>();
+                (void)array->Set(context, index++, object).FromMaybe(false);
+                defineRecord(context, object, record, names);
+            }
+            defineReadOnly(context, result, names.get(key.name()), array);
+        } else if (key.name().empty()) {
+            for (const Record& record : records)
+                defineRecord(context, result, record, names);
+        } else {
+            v8::Local<v8::Object> object = Nan::New<v8::Object>();
+            for (const Record& record : records)
+                defineRecord(context, object, record, names);
+            defineReadOnly(context, result, names.get(key.name()), object);
+        }
+    }
+    return result;
+}
+
+void jsValueToWString(v8::Local<v8::Value> value, std::u16string& target) {
+    if (value.IsEmpty() || !value->IsString())
+        return;
+    v8::Isolate* isolate = v8::Isolate::GetCurrent();
+    v8::Local<v8::String> text = value.As<v8::String>();
+    std::u16string copy(static_cast<size_t>(text->Length()), u'\0');
+    text->Write(isolate, reinterpret_cast<uint16_t*>(copy.data()), 0, text->Length(),
+                v8::String::NO_NULL_TERMINATION);
+    size_t nul = copy.find(u'\0');
+    if (nul != std::u16string::npos)
+        copy.resize(nul);
+    target = std::move(copy);
+}
+
+void jsValueToUtf8String(v8::Local<v8::Value> value, std::string& target) {
+    if (value.IsEmpty() || !value->IsString())
+        return;
+    Nan::Utf8String utf8(value);
+    if (*utf8 == nullptr) {
+        target.clear();
+        return;
+    }
+    target.assign(*utf8); // up to the first zero byte
+}
+
+void jsValueToGuid(v8::Local<v8::Value> value, Mod::Platform::Guid& target) {
+    if (value.IsEmpty() || !value->IsString())
+        return;
+    if (value.As<v8::String>()->Length() != 38)
+        return;
+    std::u16string text;
+    jsValueToWString(value, text);
+    if (text.size() != 38 || !Mod::isGuidString(text.c_str()))
+        return;
+    Mod::Platform::parseGuid(text, target);
+}
+
+void jsValueToInt32(v8::Local<v8::Value> value, int32_t& target) {
+    if (!value.IsEmpty() && value->IsInt32())
+        target = value.As<v8::Int32>()->Value();
+}
+
+void jsValueToUint16(v8::Local<v8::Value> value, uint16_t& target) {
+    if (value.IsEmpty() || !value->IsUint32())
+        return;
+    uint32_t number = value.As<v8::Uint32>()->Value();
+    if (number <= 65535)
+        target = static_cast<uint16_t>(number);
+}
+
+void jsValueToBool(v8::Local<v8::Value> value, bool& target) {
+    if (!value.IsEmpty() && value->IsBoolean())
+        target = value.As<v8::Boolean>()->Value();
+}
+
+void jsArrayToObjectList(v8::Local<v8::Value> value, std::forward_list<v8::Local<v8::Object>>& list) {
+    if (value.IsEmpty() || !value->IsArray())
+        return;
+    v8::Local<v8::Array> array = value.As<v8::Array>();
+    v8::Local<v8::Context> context = Nan::GetCurrentContext();
+    for (uint32_t i = 0; i < array->Length(); ++i) {
+        v8::Local<v8::Value> element;
+        if (!array->Get(context, i).ToLocal(&element))
+            continue;
+        if (element->IsObject())
+            list.push_front(element.As<v8::Object>());
+    }
+}
+
+v8::Local<v8::Value> jsProperty(v8::Local<v8::Value> object, const char* name) {
+    if (object.IsEmpty() || !object->IsObject())
+        return Nan::Undefined();
+    v8::Local<v8::Value> property;
+    if (!Nan::Get(object.As<v8::Object>(), Nan::New(name).ToLocalChecked()).ToLocal(&property))
+        return Nan::Undefined();
+    return property;
+}
+
+// prop_t's JavaScript side lives here with the rest of the conversion.
+v8::Local<v8::Value> prop_t::toV8() const {
+    switch (type_) {
+    case PropType::Text:
+        return toJsString(text_);
+    case PropType::Int32:
+        return Nan::New<v8::Int32>(static_cast<int32_t>(number_));
+    case PropType::UInt32:
+        return Nan::New<v8::Uint32>(number_);
+    case PropType::Bool:
+        return Nan::New<v8::Boolean>(byte_ != 0);
+    case PropType::Char: {
+        const char c = static_cast<char>(byte_);
+        return Nan::New<v8::String>(&c, 1).ToLocalChecked();
+    }
+    default:
+        // A property without value carries nothing a caller could read.
+        return Nan::Undefined();
+    }
+}
+
+v8::Local<v8::String> prop_t::toV8Name() const { return toJsString(name_); }
+
+} // namespace Mod::Types

@@ -1,0 +1,62 @@
+// One typed property of a result record (prop_t).
+#pragma once
+#include "types/PropType.h"
+
+#include <cstdint>
+#include <string>
+
+namespace v8 {
+class Value;
+class String;
+template <class T> class Local;
+} // namespace v8
+
+namespace Mod::Types {
+
+class prop_t {
+public:
+    // A property without value yet: the code gets the NoValue flag, the number is 0.
+    prop_t(std::u16string name, PropType type);
+    // Complete properties.
+    prop_t(std::u16string name, const char16_t* text);
+    prop_t(std::u16string name, std::u16string text);
+    prop_t(std::u16string name, int32_t value);
+    prop_t(std::u16string name, uint16_t value);
+    prop_t(std::u16string name, bool value);
+    prop_t(std::u16string name, char value);
+
+    prop_t(const prop_t&) = default;
+    prop_t(prop_t&&) noexcept = default;
+    prop_t& operator=(const prop_t&) = default;
+    prop_t& operator=(prop_t&&) noexcept = default;
+
+    // Sets the value from text according to the code and clears NoValue; never throws.
+    void setValue(const char16_t* text);
+    void setValue(const std::u16string& text) { setValue(text.c_str()); }
+    // Stores a byte (Bool, Char) and clears NoValue.
+    void setBool(uint8_t value);
+
+    bool hasValue() const { return !any(type_ & PropType::NoValue); }
+    PropType type() const { return type_; }
+    const std::u16string& name() const { return name_; }
+    uint32_t numericValue() const { return number_; }
+    int32_t intValue() const { return static_cast<int32_t>(number_); }
+    uint8_t byteValue() const { return byte_; }
+    const std::u16string& textValue() const { return text_; }
+
+    // Same code, names equal ignoring case, values equal (texts ignoring case).
+    bool equals(const prop_t& other) const;
+
+    // JavaScript value and name (defined with the conversion code).
+    v8::Local<v8::Value> toV8() const;
+    v8::Local<v8::String> toV8Name() const;
+
+private:
+    std::u16string name_;
+    PropType type_;
+    std::u16string text_;
+    uint32_t number_ = 0;
+    uint8_t byte_ = 0;
+};
+
+} // namespace Mod::Types

@@ -1,0 +1,25 @@
+// SAX parsing of XML held in memory, without fetching anything from outside the document.
+#pragma once
+#include <functional>
+#include <string>
+
+#include <xercesc/sax/AttributeList.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
+
+// Parses a NUL-terminated UTF-16 text with one handler (document and error handler; may be
+// null). True when the parser counted no error.
+bool parseXmlWithHandler(const char16_t* text, xercesc::HandlerBase* handler);
+
+namespace Mod::Xml {
+
+class Sax {
+public:
+    using StartElementFn = std::function<void(const char16_t* name, xercesc::AttributeList& attributes)>;
+
+    // Parses XML bytes (encoding from the bytes and the declaration), calling the function for
+    // every start element. True when the parser counted no error; elements met before an error
+    // have already been passed on.
+    static bool parseXmlString(const std::string& bytes, StartElementFn startElement);
+};
+
+} // namespace Mod::Xml
