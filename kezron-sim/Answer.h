@@ -24,6 +24,7 @@ constexpr int32_t PathMismatch = 16;
 constexpr int32_t NotInHistory = 17;
 constexpr int32_t UnknownComputer = 20;
 constexpr int32_t DataFile = 90;
+constexpr int32_t Internal = 99;
 } // namespace ResultCode
 
 struct Answer {

@@ -68,7 +68,7 @@ Answer deleteOffline(const Request& request) {
     auto count = static_cast<int64_t>(keys.end() - removed);
     keys.erase(removed, keys.end());
     Answer answer;
-    answer.text = decimal(count) + u" offline licence keys deleted.";
+    answer.text = u"Offline licence keys deleted: " + decimal(count) + u".";
     answer.body.field(u"value", decimal(count));
     return answer;
 }
@@ -85,7 +85,7 @@ Answer offlineTransferable(const Request& request) {
             ++count;
         }
     }
-    answer.text = decimal(count) + u" licence keys can be transferred offline.";
+    answer.text = u"Licence keys to transfer offline: " + decimal(count) + u".";
     return answer;
 }
 
@@ -148,8 +148,8 @@ Answer upgradeInfo(const Request& request) {
         writeLicence(answer.body, offered(key, offer));
     answer.text = key.upgrades.empty()
                       ? u"No upgrade is available for the licence key " + describe(ref) + u"."
-                      : decimal(static_cast<int64_t>(key.upgrades.size())) +
-                            u" upgrades are available.";
+                      : u"Upgrades available: " +
+                            decimal(static_cast<int64_t>(key.upgrades.size())) + u".";
     return answer;
 }
 
@@ -267,7 +267,7 @@ Answer matchingLicenseKeys(const Request& request) {
     if (count == 0)
         return failure(ResultCode::NoMatch, u"No licence key matches the module '" + module +
                                                 u"' in version '" + versionText + u"'.");
-    answer.text = decimal(count) + u" licence keys match.";
+    answer.text = u"Matching licence keys: " + decimal(count) + u".";
     return answer;
 }
 

@@ -14,21 +14,21 @@ using std::placeholders::_1;
 namespace Mod::Handlers {
 
 // Always synchronous; a callback is neither read nor called.
-NAN_METHOD(isAvailable) { info.GetReturnValue().Set(Nan::New<v8::Boolean>(gLibrary->initialize())); }
+NAN_METHOD(isAvailable) { info.GetReturnValue().Set(Nan::New<v8::Boolean>(libraryObject()->initialize())); }
 
-NAN_METHOD(abortTask) { dispatchCall(info, std::bind(&KezLibrary::abortTask, gLibrary.get(), _1)); }
+NAN_METHOD(abortTask) { dispatchCall(info, std::bind(&KezLibrary::abortTask, libraryObject(), _1)); }
 
 NAN_METHOD(getVersionInfo) {
     auto filePath = Mod::Params::Entry::fromJs(Mod::Types::argAfterCallback(info),
                                                Mod::Params::EntryKind::FilePath);
     dispatchCall(info,
-                 std::bind(&KezLibrary::getVersionInfo, gLibrary.get(), _1, std::move(filePath)));
+                 std::bind(&KezLibrary::getVersionInfo, libraryObject(), _1, std::move(filePath)));
 }
 
 NAN_METHOD(getFileVersionInfoForPxt) {
     auto filePath = Mod::Params::Entry::fromJs(Mod::Types::argAfterCallback(info),
                                                Mod::Params::EntryKind::FilePath);
-    dispatchCall(info, std::bind(&KezLibrary::getFileVersionInfoForPxt, gLibrary.get(), _1,
+    dispatchCall(info, std::bind(&KezLibrary::getFileVersionInfoForPxt, libraryObject(), _1,
                                  std::move(filePath)));
 }
 

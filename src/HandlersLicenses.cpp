@@ -27,24 +27,24 @@ namespace Mod::Handlers {
 
 NAN_METHOD(getLicenses) {
     Id container = Id::fromJs(argAfterCallback(info), IdKind::Container);
-    dispatchCall(info, std::bind(&KezLibrary::getLicenses, gLibrary.get(), _1, std::move(container)));
+    dispatchCall(info, std::bind(&KezLibrary::getLicenses, libraryObject(), _1, std::move(container)));
 }
 
 NAN_METHOD(deleteOffline) {
     Id container = Id::fromJs(argAfterCallback(info), IdKind::Container);
-    dispatchCall(info, std::bind(&KezLibrary::deleteOffline, gLibrary.get(), _1, std::move(container)));
+    dispatchCall(info, std::bind(&KezLibrary::deleteOffline, libraryObject(), _1, std::move(container)));
 }
 
 NAN_METHOD(getOfflineTransferableLks) {
     Id container = Id::fromJs(argAfterCallback(info), IdKind::Container);
-    dispatchCall(info, std::bind(&KezLibrary::getOfflineTransferableLks, gLibrary.get(), _1,
+    dispatchCall(info, std::bind(&KezLibrary::getOfflineTransferableLks, libraryObject(), _1,
                                  std::move(container)));
 }
 
 NAN_METHOD(deleteLicenseKey) {
     Id source = Id::fromJs(argAfterCallback(info), IdKind::SourceContainer);
     License license = License::fromJs(argAfterCallback(info), LicenseKind::License);
-    dispatchCall(info, std::bind(&KezLibrary::deleteLicenseKey, gLibrary.get(), _1, std::move(source),
+    dispatchCall(info, std::bind(&KezLibrary::deleteLicenseKey, libraryObject(), _1, std::move(source),
                                  std::move(license)));
 }
 
@@ -52,7 +52,7 @@ NAN_METHOD(upgradeLicenseKey) {
     Id source = Id::fromJs(argAfterCallback(info), IdKind::SourceContainer);
     License oldLicense = License::fromJs(argAfterCallback(info), LicenseKind::OldLicense);
     License newLicense = License::fromJs(argAfterCallback(info), LicenseKind::NewLicense);
-    dispatchCall(info, std::bind(&KezLibrary::upgradeLicenseKey, gLibrary.get(), _1, std::move(source),
+    dispatchCall(info, std::bind(&KezLibrary::upgradeLicenseKey, libraryObject(), _1, std::move(source),
                                  std::move(oldLicense), std::move(newLicense)));
 }
 
@@ -60,7 +60,7 @@ NAN_METHOD(downgradeLicenseKey) {
     Id source = Id::fromJs(argAfterCallback(info), IdKind::SourceContainer);
     License oldLicense = License::fromJs(argAfterCallback(info), LicenseKind::OldLicense);
     License newLicense = License::fromJs(argAfterCallback(info), LicenseKind::NewLicense);
-    dispatchCall(info, std::bind(&KezLibrary::downgradeLicenseKey, gLibrary.get(), _1,
+    dispatchCall(info, std::bind(&KezLibrary::downgradeLicenseKey, libraryObject(), _1,
                                  std::move(source), std::move(oldLicense), std::move(newLicense)));
 }
 
@@ -68,7 +68,7 @@ NAN_METHOD(transferLicense) {
     Id source = Id::fromJs(argAfterCallback(info), IdKind::SourceContainer);
     Id destination = Id::fromJs(argAfterCallback(info), IdKind::DestinationContainer);
     License license = License::fromJs(argAfterCallback(info), LicenseKind::License);
-    dispatchCall(info, std::bind(&KezLibrary::transferLicense, gLibrary.get(), _1, std::move(source),
+    dispatchCall(info, std::bind(&KezLibrary::transferLicense, libraryObject(), _1, std::move(source),
                                  std::move(destination), std::move(license)));
 }
 
@@ -76,7 +76,7 @@ NAN_METHOD(getUpgradeInfo) {
     Id source = Id::fromJs(argAfterCallback(info), IdKind::SourceContainer);
     Computer computer = Computer::fromJs(argAfterCallback(info), ComputerKind::CommandTarget);
     License license = License::fromJs(argAfterCallback(info), LicenseKind::License);
-    dispatchCall(info, std::bind(&KezLibrary::getUpgradeInfo, gLibrary.get(), _1, std::move(source),
+    dispatchCall(info, std::bind(&KezLibrary::getUpgradeInfo, libraryObject(), _1, std::move(source),
                                  std::move(computer), std::move(license)));
 }
 
@@ -85,7 +85,7 @@ NAN_METHOD(getMatchingLicenseKey) {
     Id container = Id::fromJs(argAfterCallback(info), IdKind::Container);
     Entry modulId = Entry::fromJs(argAfterCallback(info), EntryKind::ModulId);
     Entry version = Entry::fromJs(argAfterCallback(info), EntryKind::Version);
-    dispatchCall(info, std::bind(&KezLibrary::getMatchingLicenseKey, gLibrary.get(), _1,
+    dispatchCall(info, std::bind(&KezLibrary::getMatchingLicenseKey, libraryObject(), _1,
                                  std::move(computer), std::move(container), std::move(modulId),
                                  std::move(version)));
 }
@@ -93,7 +93,7 @@ NAN_METHOD(getMatchingLicenseKey) {
 NAN_METHOD(getLicenseMetadata) {
     Id container = Id::fromJs(argAfterCallback(info), IdKind::Container);
     License license = License::fromJs(argAfterCallback(info), LicenseKind::License);
-    dispatchCall(info, std::bind(&KezLibrary::getLicenseMetadata, gLibrary.get(), _1,
+    dispatchCall(info, std::bind(&KezLibrary::getLicenseMetadata, libraryObject(), _1,
                                  std::move(container), std::move(license)));
 }
 

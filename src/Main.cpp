@@ -48,7 +48,7 @@ struct ModuleLoad {
     }
 } gModuleLoad;
 
-void onNodeExit(void*) { gLibrary->shutdown(); }
+void onNodeExit(void*) { libraryObject()->shutdown(); }
 
 using Handler = Nan::FunctionCallback;
 
@@ -88,4 +88,6 @@ void initModule(v8::Local<v8::Object> exports, v8::Local<v8::Value>, void*) {
 } // namespace
 
 // The static constructor as Node's module declaration exports it.
-extern "C" __attribute__((visibility("default"))) void (*_register_Mod_Kez_)() = registerModule;
+extern "C" {
+__attribute__((visibility("default"))) void (*_register_Mod_Kez_)() = registerModule;
+}

@@ -6,12 +6,18 @@
 
 #include <xercesc/util/PlatformUtils.hpp>
 
-std::unique_ptr<KezLibrary> gLibrary;
+ModuleGlobals& moduleGlobals() {
+    // First used by createModuleGlobals, so the holder outlives destroyModuleGlobals, which is
+    // registered after it.
+    static ModuleGlobals globals;
+    return globals;
+}
 
 void createModuleGlobals() {
+    ModuleGlobals& globals = moduleGlobals();
     try {
         xercesc::XMLPlatformUtils::Initialize("en_US");
-        gLibrary = std::make_unique<KezLibrary>();
+        globals.library = std::make_unique<KezLibrary>();
     } catch (...) {
         // There is no partly initialised module.
         std::terminate();
@@ -20,6 +26,7 @@ void createModuleGlobals() {
 }
 
 void destroyModuleGlobals() {
-    gLibrary.reset();
+    ModuleGlobals& globals = moduleGlobals();
+    globals.library.reset();
     xercesc::XMLPlatformUtils::Terminate();
 }

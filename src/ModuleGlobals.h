@@ -4,7 +4,15 @@
 
 #include <memory>
 
-extern std::unique_ptr<KezLibrary> gLibrary;
+// The owners of the process-wide objects. They are set once while the module loads and
+// emptied by destroyModuleGlobals at process exit.
+struct ModuleGlobals {
+    std::unique_ptr<KezLibrary> library;
+};
+ModuleGlobals& moduleGlobals();
+
+// The one KezLibrary.
+inline KezLibrary* libraryObject() { return moduleGlobals().library.get(); }
 
 // Starts the XML library and creates the process-wide objects; registers their deletion at exit.
 void createModuleGlobals();

@@ -23,8 +23,7 @@ int sextet(char16_t c) {
 
 } // namespace
 
-bool base64DecodeWide(std::u16string_view text, uint8_t* output, size_t capacity,
-                      size_t& written) {
+bool base64DecodeWide(std::u16string_view text, uint8_t* output, size_t capacity, size_t& written) {
     written = 0;
     uint32_t bits = 0; // the sextets of the current group, oldest highest
     int count = 0;     // sextets in the current group

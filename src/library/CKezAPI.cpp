@@ -44,8 +44,12 @@ std::u16string libraryPath(std::u16string folder) {
 // failed load leaves the instance unset so that the next caller tries again.
 std::mutex gInstanceMutex;
 std::atomic<CKezAPI*> gInstanceReady{nullptr};
-std::unique_ptr<CKezAPI> gInstance;
-std::unique_ptr<CKezAPI>& instanceHolder() { return gInstance; }
+// A function-local holder: it is made on first use, before the deletion at exit is
+// registered, so that deletion always finds it alive.
+std::unique_ptr<CKezAPI>& instanceHolder() {
+    static std::unique_ptr<CKezAPI> holder;
+    return holder;
+}
 
 void deleteInstance() {
     std::lock_guard<std::mutex> lock(gInstanceMutex);
@@ -99,4 +103,7 @@ CKezAPI& CKezAPI::instance() {
     return *instanceHolder();
 }
 
-void CKezAPI::registerApiInstanceCleanup() { std::atexit(deleteInstance); }
+void CKezAPI::registerApiInstanceCleanup() {
+    instanceHolder();
+    std::atexit(deleteInstance);
+}

@@ -59,8 +59,12 @@ bool contains(const std::u16string& text, std::u16string_view part) {
     return text.find(part) != std::u16string::npos;
 }
 
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool isHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 } // namespace
 
@@ -79,8 +83,7 @@ public:
                     std::optional<std::u16string> markedText)
         : depth_(0), targetDepth_(valuesAtLevel2 ? 2 : 3), resultRecord_(makeResultRecord(map_)),
           records_(map_[rootProp_t(resultKey, isList ? RootKind::Records : RootKind::Object)]),
-          keptNames_(keptNames), renames_(renames),
-          markedText_(std::move(markedText)) {}
+          keptNames_(keptNames), renames_(renames), markedText_(std::move(markedText)) {}
     ~_SaxBaseHandler() override = default;
 
     void startElement(const XMLCh* const name, xercesc::AttributeList& attributes) override {
@@ -105,7 +108,8 @@ public:
                     openRecord();
                 if ((element == u"loggingbase" || element == u"source") &&
                     attributes.getLength() > 0 && !records_.empty())
-                    addProperty(element, typeOf(element)).setValue(attributes.getValue(XMLSize_t{0}));
+                    addProperty(element, typeOf(element))
+                        .setValue(attributes.getValue(XMLSize_t{0}));
             }
         }
 
@@ -121,7 +125,8 @@ public:
     // The marker that stands where a metadata span was: its decoded text joins the text of the
     // element that holds it.
     void processingInstruction(const XMLCh* const target, const XMLCh* const) override {
-        if (!markedText_ || target == nullptr || std::u16string_view(target) != kMetadataMarkerTarget)
+        if (!markedText_ || target == nullptr ||
+            std::u16string_view(target) != kMetadataMarkerTarget)
             return;
         if (depth_ == targetDepth_ && waiting())
             pendingText_ += *markedText_;
@@ -186,7 +191,8 @@ private:
 
     // True when the newest property of the newest record waits for text.
     bool waiting() const {
-        return !records_.empty() && !records_.front().empty() && !records_.front().front().hasValue();
+        return !records_.empty() && !records_.front().empty() &&
+               !records_.front().front().hasValue();
     }
 
     // Ends the waiting property: it takes the text gathered for it, or goes when there is none.
@@ -317,7 +323,8 @@ ResultMap KezXml::parseResult(const char16_t* answer, const std::u16string& resu
             const size_t spanStart = open + kMetadataOpen.size();
             const size_t close = text.find(kMetadataClose, spanStart);
             if (close != std::u16string::npos) {
-                metadata = decodeMetadata(std::u16string_view(text).substr(spanStart, close - spanStart));
+                metadata =
+                    decodeMetadata(std::u16string_view(text).substr(spanStart, close - spanStart));
                 if (metadata && metadata->empty())
                     metadata.reset();
                 text.replace(spanStart, close - spanStart,

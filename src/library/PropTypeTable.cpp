@@ -38,7 +38,9 @@ const std::unordered_map<std::u16string, PropType>& table() {
 
 } // namespace
 
-void initPropTypeTable() { table(); }
+void initPropTypeTable() {
+    table();
+}
 
 void destroyPropTypeTable() {}
 

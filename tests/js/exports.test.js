@@ -7,7 +7,11 @@ const { setup } = require('./helpers');
 const env = setup();
 const kez = env.load();
 
-const withTwin = ['abortTask'];
+const withTwin = [
+  'abortTask', 'getLicenses', 'deleteOffline', 'getOfflineTransferableLks', 'deleteLicenseKey',
+  'upgradeLicenseKey', 'downgradeLicenseKey', 'transferLicense', 'getUpgradeInfo', 'getVersionInfo',
+  'getFileVersionInfoForPxt', 'getMatchingLicenseKey', 'getLicenseMetadata',
+];
 const withoutTwin = ['isAvailable'];
 
 test('exports the functions built so far, each twin a distinct function', () => {

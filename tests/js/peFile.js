@@ -14,7 +14,7 @@ function buildPe({ fileVersion = [1, 0], productVersion = [1, 0], fixed = true, 
       rsrc.writeUInt16LE(0, at + 12); // named entries
       rsrc.writeUInt16LE(1, at + 14); // id entries
       rsrc.writeUInt32LE(id, at + 16);
-      rsrc.writeUInt32LE((isDir ? 0x80000000 : 0) | target, at + 20);
+      rsrc.writeUInt32LE(((isDir ? 0x80000000 : 0) | target) >>> 0, at + 20);
     };
     dir(0x00, 16, 0x18, true);
     dir(0x18, 1, 0x30, true);

@@ -35,7 +35,7 @@ test('getFileVersionInfoForPxt answers the file version as digit pairs', () => {
     [[5, 4], '00050004'],
     [[12, 345], '00120345'],
     [[1234, 1], '12340001'],
-    [[10000, 0], '1000000000'],
+    [[10000, 0], '100000000'],
   ];
   for (const [version, digits] of cases) {
     const p = file(`f${version.join('_')}.exe`, { fileVersion: version });
