@@ -13,13 +13,10 @@ namespace KezronSim {
 namespace {
 
 // The rights in the order they are answered; "read_logblook" is spelled so.
-constexpr std::u16string_view kRights[] = {u"delete_lk",
-                                           u"delete_logbook",
-                                           u"display_lk",
-                                           u"read_logblook",
-                                           u"transfer_lk_fromclient",
-                                           u"transfer_lk_toclient",
-                                           u"upgrade_lk"};
+constexpr std::u16string_view kRights[] = {
+    u"delete_lk",     u"delete_logbook",         u"display_lk",
+    u"read_logblook", u"transfer_lk_fromclient", u"transfer_lk_toclient",
+    u"upgrade_lk"};
 
 bool allowed(std::u16string_view value) {
     return value == u"1" || equalsIgnoreCase(value, u"true") || equalsIgnoreCase(value, u"yes");
@@ -54,9 +51,9 @@ Answer setServerRights(const Request& request) {
             return badRequest(u"the " + std::u16string(kSettable[i]) + u" element");
         values[i] = parseInteger(attributeOf(element, u"ALLOWED"));
         if (!values[i] || *values[i] < 0)
-            return failure(ResultCode::BadRequest,
-                           u"The ALLOWED value of " + std::u16string(kSettable[i]) +
-                               u" is not a number of zero or more.");
+            return failure(ResultCode::BadRequest, u"The ALLOWED value of " +
+                                                       std::u16string(kSettable[i]) +
+                                                       u" is not a number of zero or more.");
     }
     for (int i = 0; i < 2; ++i)
         computer->rights[std::u16string(kSettable[i])] = *values[i] > 0 ? u"1" : u"0";

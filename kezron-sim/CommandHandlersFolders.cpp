@@ -85,9 +85,9 @@ Answer createFolder(const Request& request) {
                        u"A container named '" + path + u"' exists already.");
     Container created;
     created.folder = true;
-    created.fields = {{u"guid", newGuid()},      {u"parentguid", parentGuid},
-                      {u"name", path},           {u"displayname", lastComponent(path)},
-                      {u"type", u"3"},           {u"status", u"0"},
+    created.fields = {{u"guid", newGuid()}, {u"parentguid", parentGuid},
+                      {u"name", path},      {u"displayname", lastComponent(path)},
+                      {u"type", u"3"},      {u"status", u"0"},
                       {u"iconindex", u"7"}};
     parent.computer->containers.push_back(std::move(created));
     const Container& added = parent.computer->containers.back();

@@ -41,8 +41,9 @@ Answer putHistory(const Request& request) {
 }
 
 std::vector<std::u16string>::iterator inHistory(SimState& state, std::u16string_view host) {
-    return std::find_if(state.history.begin(), state.history.end(),
-                        [host](const std::u16string& entry) { return equalsIgnoreCase(entry, host); });
+    return std::find_if(
+        state.history.begin(), state.history.end(),
+        [host](const std::u16string& entry) { return equalsIgnoreCase(entry, host); });
 }
 
 Answer addToHistory(const Request& request) {
@@ -85,14 +86,15 @@ Answer reportSetConfig(const Request& request) {
         std::u16string name = nameOf(setting);
         const auto& known = reportSettings();
         if (std::find(known.begin(), known.end(), name) == known.end())
-            return failure(ResultCode::BadRequest, u"The report setting '" + name +
-                                                       u"' is unknown.");
+            return failure(ResultCode::BadRequest,
+                           u"The report setting '" + name + u"' is unknown.");
         changes[name] = textOf(setting);
     }
     for (auto& [name, value] : changes)
         request.state.reportConfig[name] = value;
     Answer answer;
-    answer.text = u"Report settings changed: " + decimal(static_cast<int64_t>(changes.size())) + u".";
+    answer.text =
+        u"Report settings changed: " + decimal(static_cast<int64_t>(changes.size())) + u".";
     return answer;
 }
 

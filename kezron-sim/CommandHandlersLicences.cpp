@@ -108,7 +108,10 @@ Answer transferLicense(const Request& request) {
         return failure(ResultCode::AlreadyExists,
                        u"The licence key is already in the container " + from.guid() + u".");
     LicenceRef same{fieldOf(from.keys[index].fields, u"name"),
-                    fieldOf(from.keys[index].fields, u"serialid"), {}, {}, {}};
+                    fieldOf(from.keys[index].fields, u"serialid"),
+                    {},
+                    {},
+                    {}};
     if (findKey(*destination.container, same) != kNoKey)
         return failure(ResultCode::AlreadyExists, u"The container " + destinationGuid +
                                                       u" already holds the licence key " +
@@ -146,10 +149,10 @@ Answer upgradeInfo(const Request& request) {
     Answer answer;
     for (const auto& offer : key.upgrades)
         writeLicence(answer.body, offered(key, offer));
-    answer.text = key.upgrades.empty()
-                      ? u"No upgrade is available for the licence key " + describe(ref) + u"."
-                      : u"Upgrades available: " +
-                            decimal(static_cast<int64_t>(key.upgrades.size())) + u".";
+    answer.text =
+        key.upgrades.empty()
+            ? u"No upgrade is available for the licence key " + describe(ref) + u"."
+            : u"Upgrades available: " + decimal(static_cast<int64_t>(key.upgrades.size())) + u".";
     return answer;
 }
 
@@ -198,8 +201,9 @@ Answer replaceKey(const Request& request, const xercesc::DOMElement* oldElement,
     replacement.fields = old.fields;
     if (upgrade) {
         for (const auto& offer : old.upgrades) {
-            bool named = fieldOf(offer, u"name") == newRef.name &&
-                         (newRef.serialid.empty() || fieldOf(offer, u"serialid") == newRef.serialid);
+            bool named =
+                fieldOf(offer, u"name") == newRef.name &&
+                (newRef.serialid.empty() || fieldOf(offer, u"serialid") == newRef.serialid);
             if (named)
                 replacement.fields = offered(old, offer);
             else
@@ -219,18 +223,16 @@ Answer replaceKey(const Request& request, const xercesc::DOMElement* oldElement,
     if (!newRef.pcname.empty())
         replacement.fields[u"pcname"] = newRef.pcname;
     old = std::move(replacement);
-    logChange(request.state, upgrade ? u"upgrade_licensekey" : u"downgrade_licensekey",
-              &old.fields, source.ref.computer);
+    logChange(request.state, upgrade ? u"upgrade_licensekey" : u"downgrade_licensekey", &old.fields,
+              source.ref.computer);
     Answer answer;
     answer.text = upgrade ? u"The licence key was upgraded." : u"The licence key was downgraded.";
     return answer;
 }
 
 Answer upgradeLicenseKey(const Request& request) {
-    return replaceKey(request,
-                      childElement(childElement(request.command, u"old"), u"licensekey"),
-                      childElement(childElement(request.command, u"upgrade"), u"licensekey"),
-                      true);
+    return replaceKey(request, childElement(childElement(request.command, u"old"), u"licensekey"),
+                      childElement(childElement(request.command, u"upgrade"), u"licensekey"), true);
 }
 
 Answer downgradeLicenseKey(const Request& request) {
@@ -276,8 +278,8 @@ std::u16string metadataOf(const Fields& key) {
     if (!stored.empty())
         return stored;
     std::u16string text;
-    for (auto name : {u"name", u"serialid", u"displayname", u"productfamily", u"productversion",
-                      u"validity"}) {
+    for (auto name :
+         {u"name", u"serialid", u"displayname", u"productfamily", u"productversion", u"validity"}) {
         text += name;
         text += u'=';
         text += fieldOf(key, name);

@@ -25,9 +25,9 @@ bool readNumber(const DOMElement* entries, const char16_t* name, std::optional<i
         return true;
     value = parseInteger(attributeOf(entries, name));
     if (!value) {
-        problem = failure(ResultCode::BadRequest, std::u16string(u"The ") + name +
-                                                      u" value '" + attributeOf(entries, name) +
-                                                      u"' is not a number.");
+        problem =
+            failure(ResultCode::BadRequest, std::u16string(u"The ") + name + u" value '" +
+                                                attributeOf(entries, name) + u"' is not a number.");
         return false;
     }
     return true;
@@ -108,8 +108,8 @@ class SearchFilter {
 public:
     explicit SearchFilter(const DOMElement* filter) : root_(filter) {
         std::u16string icase = attributeOf(filter, u"icase");
-        ignoreCase_ = icase == u"1" || equalsIgnoreCase(icase, u"true") ||
-                      equalsIgnoreCase(icase, u"yes");
+        ignoreCase_ =
+            icase == u"1" || equalsIgnoreCase(icase, u"true") || equalsIgnoreCase(icase, u"yes");
     }
 
     // Empty when the filter can be applied, else what is wrong with it.
@@ -151,8 +151,8 @@ private:
             if (!numeric && name != u"product" && name != u"text" && name != u"user")
                 return u"the clause attribute '" + std::u16string(name) + u"' is unknown";
             if (numeric && !parseInteger(attribute->getValue()))
-                return u"the clause value '" + std::u16string(attribute->getValue()) +
-                       u"' of " + std::u16string(name) + u" is not a number";
+                return u"the clause value '" + std::u16string(attribute->getValue()) + u"' of " +
+                       std::u16string(name) + u" is not a number";
         }
         return {};
     }

@@ -11,8 +11,7 @@ namespace KezronSim {
 namespace {
 
 // Runs a target command: the container of the source element must exist.
-template <typename Body>
-Answer onTarget(const Request& request, Body body) {
+template <typename Body> Answer onTarget(const Request& request, Body body) {
     std::u16string guid = guidOf(request.command, u"source");
     if (guid.empty())
         return badRequest(u"a source element with a GUID");
@@ -32,8 +31,8 @@ Answer targetInfo(const Request& request) {
 
 Answer targetDemand(const Request& request) {
     return onTarget(request, [](const Container& target, Answer& answer) {
-        answer.text = u"The target " + fieldOf(target.fields, u"name") +
-                      u" needs no further licence keys.";
+        answer.text =
+            u"The target " + fieldOf(target.fields, u"name") + u" needs no further licence keys.";
     });
 }
 
@@ -57,8 +56,7 @@ Answer addColumns(const Request& request) {
 }
 
 // Runs a plug-in command: the computer of the source element must be known.
-template <typename Body>
-Answer onComputer(const Request& request, Body body) {
+template <typename Body> Answer onComputer(const Request& request, Body body) {
     std::u16string name = sourceName(request.command);
     Computer* computer = request.state.findComputer(name);
     if (computer == nullptr)
@@ -87,16 +85,11 @@ Answer initializePlugins(const Request& request) {
 } // namespace
 
 std::vector<CommandEntry> targetCommands() {
-    return {{u"get_target_info", targetInfo},
-            {u"get_target_lk_demand", targetDemand},
-            {u"get_load_from_target_info", loadInfo},
-            {u"get_load_into_target_info", loadInfo},
-            {u"close_target", closeTarget},
-            {u"get_add_columns", addColumns},
-            {u"get_addin_menus", addinMenus},
-            {u"get_target_ocx_param", ocxParam},
-            {u"send_target_ocx_param", ocxParam},
-            {u"initialize_plugins", initializePlugins}};
+    return {{u"get_target_info", targetInfo},         {u"get_target_lk_demand", targetDemand},
+            {u"get_load_from_target_info", loadInfo}, {u"get_load_into_target_info", loadInfo},
+            {u"close_target", closeTarget},           {u"get_add_columns", addColumns},
+            {u"get_addin_menus", addinMenus},         {u"get_target_ocx_param", ocxParam},
+            {u"send_target_ocx_param", ocxParam},     {u"initialize_plugins", initializePlugins}};
 }
 
 } // namespace KezronSim

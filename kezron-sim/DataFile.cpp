@@ -237,9 +237,9 @@ std::u16string addBulkKeys(SimState& state, std::u16string_view list) {
         if (!target)
             return u"no container " + std::u16string(item.substr(0, colon));
         Container& container = *target.container;
-        std::u16string plugintype =
-            container.keys.empty() ? std::u16string(u"{7C1D5E3A-2B4F-4A6C-9E8D-1F2A3B4C5D6E}")
-                                   : fieldOf(container.keys.front().fields, u"plugintype");
+        std::u16string plugintype = container.keys.empty()
+                                        ? std::u16string(u"{7C1D5E3A-2B4F-4A6C-9E8D-1F2A3B4C5D6E}")
+                                        : fieldOf(container.keys.front().fields, u"plugintype");
         std::u16string tag = container.guid().substr(1, 8);
         container.keys.reserve(container.keys.size() + static_cast<size_t>(*count));
         for (int64_t n = 1; n <= *count; ++n) {

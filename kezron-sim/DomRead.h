@@ -10,7 +10,8 @@ namespace KezronSim {
 
 std::u16string nameOf(const xercesc::DOMElement* element);
 // The first child element of that name, or null (also for a null parent).
-const xercesc::DOMElement* childElement(const xercesc::DOMElement* parent, std::u16string_view name);
+const xercesc::DOMElement* childElement(const xercesc::DOMElement* parent,
+                                        std::u16string_view name);
 // The child elements, all of them or those of one name, in document order.
 std::vector<const xercesc::DOMElement*> childElements(const xercesc::DOMElement* parent,
                                                       std::u16string_view name = {});

@@ -70,8 +70,8 @@ uint32_t KezAbortTask(uint32_t session) {
 }
 
 uint32_t KezExec(uint32_t session, const char16_t* document, const char16_t** answer) {
-    std::u16string_view text = document != nullptr ? std::u16string_view(document)
-                                                   : std::u16string_view();
+    std::u16string_view text =
+        document != nullptr ? std::u16string_view(document) : std::u16string_view();
     logCall(R"({"call":"KezExec","session":)" + number(session) + R"(,"document":)" +
             (document != nullptr ? "\"" + jsonEscape(text) + "\"" : std::string("null")) + "}");
     if (document == nullptr || answer == nullptr)

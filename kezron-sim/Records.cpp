@@ -5,10 +5,10 @@ namespace KezronSim {
 
 const FieldList& licenceFields() {
     static const FieldList fields = {
-        u"name",     u"serialid",    u"displayname", u"productfamily", u"productversion",
-        u"type",     u"plugintype",  u"statelog",    u"statephy",      u"validity",
-        u"validityact", u"count",    u"timestep",    u"timeunit",      u"tkpz",
-        u"user",     u"userpc",      u"assignedto",  u"path",          u"pcname"};
+        u"name",        u"serialid",   u"displayname", u"productfamily", u"productversion",
+        u"type",        u"plugintype", u"statelog",    u"statephy",      u"validity",
+        u"validityact", u"count",      u"timestep",    u"timeunit",      u"tkpz",
+        u"user",        u"userpc",     u"assignedto",  u"path",          u"pcname"};
     return fields;
 }
 
@@ -55,8 +55,8 @@ void writeContainer(AnswerWriter& writer, const Container& container) {
 }
 
 void writeLogEntry(AnswerWriter& writer, const Fields& entry) {
-    static const FieldList fields = {u"methode",  u"starttime",  u"stoptime",
-                                     u"user",     u"application", u"inithost",
+    static const FieldList fields = {u"methode",    u"starttime",      u"stoptime",
+                                     u"user",       u"application",    u"inithost",
                                      u"sourcehost", u"destinationhost"};
     writer.start(u"loggingbase").attribute(u"ID", fieldOf(entry, u"id")).startContent();
     for (auto name : fields) {
@@ -81,10 +81,9 @@ void writeLogEntry(AnswerWriter& writer, const Fields& entry) {
 }
 
 void writeReportEntry(AnswerWriter& writer, const Fields& entry) {
-    static const FieldList fields = {u"shortname", u"displayname", u"family", u"version",
-                                     u"serialid",  u"typeu",       u"validity", u"firsttime",
-                                     u"lasttime",  u"info1",       u"info2",  u"info3",
-                                     u"info4"};
+    static const FieldList fields = {
+        u"shortname", u"displayname", u"family", u"version", u"serialid", u"typeu", u"validity",
+        u"firsttime", u"lasttime",    u"info1",  u"info2",   u"info3",    u"info4"};
     writer.start(u"report").startContent();
     writer.start(u"client")
         .attribute(u"ipv4", fieldOf(entry, u"ipv4"))

@@ -80,8 +80,7 @@ std::u16string Simulator::answer(uint32_t session, std::u16string_view document)
     Handler handler = findHandler(command);
     if (handler == nullptr)
         return composeAnswer(command, ResultCode::UnknownCommand,
-                             u"The licence manager does not know the command '" + command +
-                                 u"'.",
+                             u"The licence manager does not know the command '" + command + u"'.",
                              {});
     Answer result;
     {

@@ -43,7 +43,12 @@ protected:
     // Converts the result and calls the callback with it, or with no argument.
     void callbackWithResult() {
         Nan::HandleScope scope;
-        v8::Local<v8::Value> value = toJsValue(result);
+        v8::Local<v8::Value> value;
+        try {
+            value = toJsValue(result);
+        } catch (...) {
+            // A conversion that cannot allocate calls back without an argument.
+        }
         if (value.IsEmpty()) {
             callback->Call(0, nullptr, async_resource);
         } else {
@@ -54,9 +59,13 @@ protected:
 
     // Hands the callback, the binder and the result to the next wait of a notification loop.
     void queueRepeat() {
-        auto* next = new AsyncReWorker<Binder>(binder, callback, result);
-        callback = nullptr; // the repeat worker owns it now
-        Nan::AsyncQueueWorker(next);
+        try {
+            auto* next = new AsyncReWorker<Binder>(binder, callback, result);
+            callback = nullptr; // the repeat worker owns it now
+            Nan::AsyncQueueWorker(next);
+        } catch (...) {
+            // Without memory for the next wait the loop ends; the callback is released.
+        }
     }
 
     Mod::Enums::CallInfo callInfo;

@@ -14,7 +14,12 @@ namespace Mod::Async {
 template <class Binder> void runSync(const Nan::FunctionCallbackInfo<v8::Value>& info, Binder&& bound) {
     Binder local(std::move(bound));
     auto result = invokeGuarded(local, Mod::Enums::CallInfo::Sync);
-    v8::Local<v8::Value> value = toJsValue(result);
+    v8::Local<v8::Value> value;
+    try {
+        value = toJsValue(result);
+    } catch (...) {
+        // A conversion that cannot allocate leaves the return value undefined.
+    }
     if (!value.IsEmpty())
         info.GetReturnValue().Set(value);
 }

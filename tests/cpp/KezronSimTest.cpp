@@ -149,8 +149,8 @@ protected:
     void TearDown() override { sessionCleanup_(session_, 0); }
 
     static std::u16string document(const std::string& command, const std::string& content) {
-        return widen("<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"yes\" ?><" +
-                     command + ">" + content + "</" + command + ">");
+        return widen("<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"yes\" ?><" + command +
+                     ">" + content + "</" + command + ">");
     }
 
     ExecResult execRaw(const std::u16string& text, uint32_t session = 0) const {
@@ -218,14 +218,13 @@ TEST_F(KezronSim, ListsTheKeysOfADemoContainerEscaped) {
 }
 
 TEST_F(KezronSim, AnswersReadByTheModuleParser) {
-    ExecResult r =
-        exec("get_list_objects", source(kSoftware) + "<filter>0</filter><flag>1</flag>");
+    ExecResult r = exec("get_list_objects", source(kSoftware) + "<filter>0</filter><flag>1</flag>");
     ASSERT_EQ(r.status, 0u);
-    KeptNames kept = {u"assignedto", u"count",     u"displayname", u"name",     u"path",
-                      u"pcname",     u"plugintype", u"productfamily", u"productversion",
-                      u"serialid",   u"statelog",  u"statephy",    u"timestep", u"timeunit",
-                      u"tkpz",       u"type",      u"user",        u"userpc",   u"validity",
-                      u"validityact"};
+    KeptNames kept = {u"assignedto",     u"count",    u"displayname", u"name",
+                      u"path",           u"pcname",   u"plugintype",  u"productfamily",
+                      u"productversion", u"serialid", u"statelog",    u"statephy",
+                      u"timestep",       u"timeunit", u"tkpz",        u"type",
+                      u"user",           u"userpc",   u"validity",    u"validityact"};
     ResultMap map =
         KezXml::parseResult(widen(r.answer).c_str(), u"licenses", true, kept, nullptr, false);
     auto licences = map.find(Mod::Types::rootProp_t(u"licenses", Mod::Types::RootKind::Records));
@@ -251,8 +250,8 @@ TEST_F(KezronSim, TransferMovesTheKeyAndBack) {
     std::string licence = licenceXml("Report Designer", "KZ-SOFT-0002", kSoftwarePlugin);
     size_t inSoftware = keyCount(kSoftware);
     size_t inFolder = keyCount(kFolder);
-    ExecResult r = exec("transfer_license", source(kSoftware) + "<destination GUID=\"" + kFolder +
-                                                "\"/>" + licence);
+    ExecResult r = exec("transfer_license",
+                        source(kSoftware) + "<destination GUID=\"" + kFolder + "\"/>" + licence);
     ASSERT_EQ(r.status, 0u);
     EXPECT_NE(r.answer.find("ERRORCODE=\"0\""), std::string::npos) << r.answer;
     EXPECT_NE(r.answer.find("<value VALUE=\"1\"/>"), std::string::npos);
@@ -308,9 +307,8 @@ TEST_F(KezronSim, UpgradeReplacesTheKeyByItsOffer) {
     const std::string plugin = "{7C1D5E3A-2B4F-4A6C-9E8D-1F2A3B4C5D6E}";
     std::string oldKey = licenceXml("R&amp;D Tools", "KZ-10001-0001", plugin);
     std::string newKey = licenceXml("R&amp;D Tools 4", "KZ-10001-0101", plugin);
-    ExecResult r = exec("upgrade_licensekey",
-                        source(kDongle) + "<old>" + oldKey + "</old><upgrade>" + newKey +
-                            "</upgrade>");
+    ExecResult r = exec("upgrade_licensekey", source(kDongle) + "<old>" + oldKey +
+                                                  "</old><upgrade>" + newKey + "</upgrade>");
     ASSERT_NE(r.answer.find("ERRORCODE=\"0\""), std::string::npos) << r.answer;
     std::string list =
         exec("get_list_objects", source(kDongle) + "<filter>0</filter><flag>1</flag>").answer;
@@ -326,9 +324,9 @@ TEST_F(KezronSim, UpgradeReplacesTheKeyByItsOffer) {
 }
 
 TEST_F(KezronSim, MetadataIsBase64OfUtf16Text) {
-    ExecResult r = exec("get_license_metadata",
-                        source(kSoftware) +
-                            licenceXml("Report Designer", "KZ-SOFT-0002", kSoftwarePlugin));
+    ExecResult r =
+        exec("get_license_metadata",
+             source(kSoftware) + licenceXml("Report Designer", "KZ-SOFT-0002", kSoftwarePlugin));
     ASSERT_EQ(r.status, 0u);
     size_t open = r.answer.find("<metadata>");
     size_t close = r.answer.find("</metadata>");
@@ -341,9 +339,10 @@ TEST_F(KezronSim, MetadataIsBase64OfUtf16Text) {
 
 TEST_F(KezronSim, CreatedFolderIsListedThenRenamedAndDeleted) {
     const std::string plugin = "<plugin GUID=\"{CE47C258-A2B3-4008-A7B7-15D6EE1DF515}\"/>";
-    ExecResult r = exec("create_licensekey_folder",
-                        plugin + "<license_key_folder name=\"C:\\Licenses\\New &amp; Old\" parent=\"" +
-                            kFolder + "\"/>");
+    ExecResult r =
+        exec("create_licensekey_folder",
+             plugin + "<license_key_folder name=\"C:\\Licenses\\New &amp; Old\" parent=\"" +
+                 kFolder + "\"/>");
     ASSERT_NE(r.answer.find("ERRORCODE=\"0\""), std::string::npos) << r.answer;
     size_t at = r.answer.find("<guid VALUE=\"");
     ASSERT_NE(at, std::string::npos);
@@ -352,12 +351,13 @@ TEST_F(KezronSim, CreatedFolderIsListedThenRenamedAndDeleted) {
     std::string lists = exec("get_target_lists", "<source NAME=\"localhost\"/>").answer;
     EXPECT_NE(lists.find("<name VALUE=\"C:\\Licenses\\New &amp; Old\"/>"), std::string::npos);
 
-    r = exec("rename_licensekey_folder",
-             plugin + "<license_key_folder guid=\"" + guid +
-                 "\" old_name=\"C:\\Licenses\\New &amp; Old\" new_name=\"C:\\Licenses\\Renamed\"/>");
+    r = exec(
+        "rename_licensekey_folder",
+        plugin + "<license_key_folder guid=\"" + guid +
+            "\" old_name=\"C:\\Licenses\\New &amp; Old\" new_name=\"C:\\Licenses\\Renamed\"/>");
     EXPECT_NE(r.answer.find("ERRORCODE=\"0\""), std::string::npos) << r.answer;
-    r = exec("delete_licensekey_folder", plugin + "<license_key_folder name=\"C:\\Licenses\\Renamed\" guid=\"" +
-                                             guid + "\"/>");
+    r = exec("delete_licensekey_folder",
+             plugin + "<license_key_folder name=\"C:\\Licenses\\Renamed\" guid=\"" + guid + "\"/>");
     EXPECT_NE(r.answer.find("ERRORCODE=\"0\""), std::string::npos) << r.answer;
     lists = exec("get_target_lists", "<source NAME=\"localhost\"/>").answer;
     EXPECT_EQ(lists.find(guid), std::string::npos);

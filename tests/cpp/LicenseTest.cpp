@@ -69,6 +69,8 @@ TEST(LicenseTest, FragmentHoldsEveryElementEscapedAndTheGuidUpperCase) {
 TEST(LicenseTest, NameFormat) {
     const std::pair<std::u16string, bool> cases[] = {
         {u"Product A", true},
+        {u"R&D Tools 4", true},
+        {u"Bulk Licence 00001", true},
         {u"x", true},
         {u"CodeMeter-Lizenz \u00c4\u00df 1.0 (Demo) #2/3 & more", true},
         {u"\u6771\u4eac \U0001F511", true},
@@ -89,6 +91,8 @@ TEST(LicenseTest, NameFormat) {
 TEST(LicenseTest, SerialIdFormat) {
     const std::pair<std::u16string, bool> cases[] = {
         {u"SN-0001", true},
+        {u"KZ-10001-0001", true},
+        {u"BULK-7C1D5E3A-00001", true},
         {u"130-4711", true},
         {u"ab_CD.12:3/4#5+6 7", true},
         {std::u16string(64, u'9'), true},
