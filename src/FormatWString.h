@@ -34,7 +34,8 @@ private:
 // conversion) yields the empty text.
 std::u16string formatWStringList(std::u16string_view format, std::initializer_list<FormatArg> args);
 
-template <class... Args> std::u16string formatWString(std::u16string_view format, const Args&... args) {
+template <class... Args>
+std::u16string formatWString(std::u16string_view format, const Args&... args) {
     return formatWStringList(format, {FormatArg(args)...});
 }
 

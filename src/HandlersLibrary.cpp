@@ -14,9 +14,13 @@ using std::placeholders::_1;
 namespace Mod::Handlers {
 
 // Always synchronous; a callback is neither read nor called.
-NAN_METHOD(isAvailable) { info.GetReturnValue().Set(Nan::New<v8::Boolean>(libraryObject()->initialize())); }
+NAN_METHOD(isAvailable) {
+    info.GetReturnValue().Set(Nan::New<v8::Boolean>(libraryObject()->initialize()));
+}
 
-NAN_METHOD(abortTask) { dispatchCall(info, std::bind(&KezLibrary::abortTask, libraryObject(), _1)); }
+NAN_METHOD(abortTask) {
+    dispatchCall(info, std::bind(&KezLibrary::abortTask, libraryObject(), _1));
+}
 
 NAN_METHOD(getVersionInfo) {
     auto filePath = Mod::Params::Entry::fromJs(Mod::Types::argAfterCallback(info),

@@ -27,12 +27,14 @@ namespace Mod::Handlers {
 
 NAN_METHOD(getLicenses) {
     Id container = Id::fromJs(argAfterCallback(info), IdKind::Container);
-    dispatchCall(info, std::bind(&KezLibrary::getLicenses, libraryObject(), _1, std::move(container)));
+    dispatchCall(info,
+                 std::bind(&KezLibrary::getLicenses, libraryObject(), _1, std::move(container)));
 }
 
 NAN_METHOD(deleteOffline) {
     Id container = Id::fromJs(argAfterCallback(info), IdKind::Container);
-    dispatchCall(info, std::bind(&KezLibrary::deleteOffline, libraryObject(), _1, std::move(container)));
+    dispatchCall(info,
+                 std::bind(&KezLibrary::deleteOffline, libraryObject(), _1, std::move(container)));
 }
 
 NAN_METHOD(getOfflineTransferableLks) {
@@ -44,16 +46,16 @@ NAN_METHOD(getOfflineTransferableLks) {
 NAN_METHOD(deleteLicenseKey) {
     Id source = Id::fromJs(argAfterCallback(info), IdKind::SourceContainer);
     License license = License::fromJs(argAfterCallback(info), LicenseKind::License);
-    dispatchCall(info, std::bind(&KezLibrary::deleteLicenseKey, libraryObject(), _1, std::move(source),
-                                 std::move(license)));
+    dispatchCall(info, std::bind(&KezLibrary::deleteLicenseKey, libraryObject(), _1,
+                                 std::move(source), std::move(license)));
 }
 
 NAN_METHOD(upgradeLicenseKey) {
     Id source = Id::fromJs(argAfterCallback(info), IdKind::SourceContainer);
     License oldLicense = License::fromJs(argAfterCallback(info), LicenseKind::OldLicense);
     License newLicense = License::fromJs(argAfterCallback(info), LicenseKind::NewLicense);
-    dispatchCall(info, std::bind(&KezLibrary::upgradeLicenseKey, libraryObject(), _1, std::move(source),
-                                 std::move(oldLicense), std::move(newLicense)));
+    dispatchCall(info, std::bind(&KezLibrary::upgradeLicenseKey, libraryObject(), _1,
+                                 std::move(source), std::move(oldLicense), std::move(newLicense)));
 }
 
 NAN_METHOD(downgradeLicenseKey) {
@@ -68,16 +70,16 @@ NAN_METHOD(transferLicense) {
     Id source = Id::fromJs(argAfterCallback(info), IdKind::SourceContainer);
     Id destination = Id::fromJs(argAfterCallback(info), IdKind::DestinationContainer);
     License license = License::fromJs(argAfterCallback(info), LicenseKind::License);
-    dispatchCall(info, std::bind(&KezLibrary::transferLicense, libraryObject(), _1, std::move(source),
-                                 std::move(destination), std::move(license)));
+    dispatchCall(info, std::bind(&KezLibrary::transferLicense, libraryObject(), _1,
+                                 std::move(source), std::move(destination), std::move(license)));
 }
 
 NAN_METHOD(getUpgradeInfo) {
     Id source = Id::fromJs(argAfterCallback(info), IdKind::SourceContainer);
     Computer computer = Computer::fromJs(argAfterCallback(info), ComputerKind::CommandTarget);
     License license = License::fromJs(argAfterCallback(info), LicenseKind::License);
-    dispatchCall(info, std::bind(&KezLibrary::getUpgradeInfo, libraryObject(), _1, std::move(source),
-                                 std::move(computer), std::move(license)));
+    dispatchCall(info, std::bind(&KezLibrary::getUpgradeInfo, libraryObject(), _1,
+                                 std::move(source), std::move(computer), std::move(license)));
 }
 
 NAN_METHOD(getMatchingLicenseKey) {

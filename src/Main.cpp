@@ -29,9 +29,13 @@ node::node_module gModuleRecord = {
     nullptr,             // link (Node fills it)
 };
 
-void registerModule() { node_module_register(&gModuleRecord); }
+void registerModule() {
+    node_module_register(&gModuleRecord);
+}
 
-void stopSocketLibraryAtExit() { Mod::Params::WinSockSession::stop(); }
+void stopSocketLibraryAtExit() {
+    Mod::Params::WinSockSession::stop();
+}
 
 // Everything that must exist before the first JavaScript call, in order; each teardown is
 // registered right after its start-up, so process exit runs them in reverse.
@@ -48,7 +52,9 @@ struct ModuleLoad {
     }
 } gModuleLoad;
 
-void onNodeExit(void*) { libraryObject()->shutdown(); }
+void onNodeExit(void*) {
+    libraryObject()->shutdown();
+}
 
 using Handler = Nan::FunctionCallback;
 

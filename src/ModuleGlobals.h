@@ -12,7 +12,9 @@ struct ModuleGlobals {
 ModuleGlobals& moduleGlobals();
 
 // The one KezLibrary.
-inline KezLibrary* libraryObject() { return moduleGlobals().library.get(); }
+inline KezLibrary* libraryObject() {
+    return moduleGlobals().library.get();
+}
 
 // Starts the XML library and creates the process-wide objects; registers their deletion at exit.
 void createModuleGlobals();

@@ -8,44 +8,12 @@
 #include <string_view>
 #include <utility>
 
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
-
+#include "RegexMatch.h"
 #include "platform/ComputerName.h"
 
 namespace Mod {
 
 namespace {
-
-// One compiled expression, shared read-only by all threads; a matcher is made per match.
-class Expression {
-public:
-    Expression(std::u16string_view pattern, uint32_t flags) {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::UnicodeString source(false, pattern.data(),
-                                        static_cast<int32_t>(pattern.size()));
-        pattern_.reset(icu::RegexPattern::compile(source, flags, status));
-        if (U_FAILURE(status))
-            pattern_.reset();
-    }
-
-    // True when the whole text matches.
-    bool matchesWhole(std::u16string_view text) const {
-        if (!pattern_ || text.size() > static_cast<size_t>(INT32_MAX))
-            return false;
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::UnicodeString input(false, text.data(), static_cast<int32_t>(text.size()));
-        std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(input, status));
-        if (U_FAILURE(status) || !matcher)
-            return false;
-        const bool matched = matcher->matches(status);
-        // A matcher that runs out of its backtracking bound reports a failure: no match.
-        return U_SUCCESS(status) && matched;
-    }
-
-private:
-    std::unique_ptr<icu::RegexPattern> pattern_;
-};
 
 constexpr size_t kGuidLength = 38;
 constexpr size_t kMaxHostNameLength = 337;
@@ -74,7 +42,7 @@ bool isGuidString(const char16_t* text) {
         return false;
     if (length < kGuidLength)
         return false;
-    static const Expression guid(uR"re(\{[A-Fa-f0-9]{8}-([A-Fa-f0-9]{4}-){3}[A-Fa-f0-9]{12}\})re",
+    static const RegexMatch guid(uR"re(\{[A-Fa-f0-9]{8}-([A-Fa-f0-9]{4}-){3}[A-Fa-f0-9]{12}\})re",
                                  0);
     return guid.matchesWhole(head);
 }
@@ -84,12 +52,12 @@ bool isIpAddress(const std::u16string& text) {
     // characters (the Kelvin sign, say) stand in for letters.
     if (text.size() > kMaxIpAddressLength || !isAscii(text))
         return false;
-    static const Expression ipv4(
+    static const RegexMatch ipv4(
         uR"re(((25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\.){3}(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?))re",
         0);
     if (ipv4.matchesWhole(text))
         return true;
-    static const Expression ipv6(
+    static const RegexMatch ipv6(
         uR"re(([0-9A-F]{1,4}:){7}[0-9A-F]{1,4}|([0-9A-F]{1,4}:){1,7}:|([0-9A-F]{1,4}:){1,6}:[0-9A-F]{1,4}|([0-9A-F]{1,4}:){1,5}(:[0-9A-F]{1,4}){1,2}|([0-9A-F]{1,4}:){1,4}(:[0-9A-F]{1,4}){1,3}|([0-9A-F]{1,4}:){1,3}(:[0-9A-F]{1,4}){1,4}|([0-9A-F]{1,4}:){1,2}(:[0-9A-F]{1,4}){1,5}|[0-9A-F]{1,4}:((:[0-9A-F]{1,4}){1,6})|:((:[0-9A-F]{1,4}){1,7}|:)|fe80:(:[0-9A-F]{0,4}){0,4}%[0-9a-zA-Z]{1,}|::(ffff(:0{1,4}){0,1}:){0,1}((25[0-5]|(2[0-4]|1{0,1}[0-9]){0,1}[0-9])\.){3,3}(25[0-5]|(2[0-4]|1{0,1}[0-9]){0,1}[0-9])|([0-9A-F]{1,4}:){1,4}:((25[0-5]|(2[0-4]|1{0,1}[0-9]){0,1}[0-9])\.){3,3}(25[0-5]|(2[0-4]|1{0,1}[0-9]){0,1}[0-9]))re",
         UREGEX_CASE_INSENSITIVE);
     return ipv6.matchesWhole(text);
@@ -102,11 +70,11 @@ bool isHostName(const std::u16string& text) {
         return false;
     // Labels of ASCII letters and digits with inner hyphens, each followed by a dot, then a
     // top-level label of letters; first with the DNS length limits, then without them.
-    static const Expression limited(
+    static const RegexMatch limited(
         uR"re(((?=[A-Za-z0-9\-]{1,63}\.)[A-Za-z0-9]+(-[A-Za-z0-9]+)*\.)+[A-Za-z]{2,63})re", 0);
     if (limited.matchesWhole(text))
         return true;
-    static const Expression unlimited(uR"re(([A-Za-z0-9]+(-[A-Za-z0-9]+)*\.)+[A-Za-z]{2,})re", 0);
+    static const RegexMatch unlimited(uR"re(([A-Za-z0-9]+(-[A-Za-z0-9]+)*\.)+[A-Za-z]{2,})re", 0);
     return unlimited.matchesWhole(text);
 }
 

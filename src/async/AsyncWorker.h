@@ -78,7 +78,8 @@ template <class Binder> class AsyncReWorker : public AsyncWorker<Binder> {
     using Base = AsyncWorker<Binder>;
 
 public:
-    AsyncReWorker(const Binder& binder, Nan::Callback* callback, const Mod::Types::extResult_t& last)
+    AsyncReWorker(const Binder& binder, Nan::Callback* callback,
+                  const Mod::Types::extResult_t& last)
         : Base(callback, Binder(binder)), previous(last) {
         this->callInfo = Mod::Enums::CallInfo::AsyncRepeat;
     }

@@ -11,7 +11,8 @@
 namespace Mod::Async {
 
 // Synchronous path: run the call with CallInfo::Sync and return its converted result.
-template <class Binder> void runSync(const Nan::FunctionCallbackInfo<v8::Value>& info, Binder&& bound) {
+template <class Binder>
+void runSync(const Nan::FunctionCallbackInfo<v8::Value>& info, Binder&& bound) {
     Binder local(std::move(bound));
     auto result = invokeGuarded(local, Mod::Enums::CallInfo::Sync);
     v8::Local<v8::Value> value;

@@ -13,14 +13,20 @@ namespace Mod::Async {
 // kind. A result map carries the error result with exitcode -99; a text is empty; an
 // operation without result gives nothing; a notification ends its loop without a callback.
 constexpr int32_t kUnexpectedFailureCode = -99;
-inline const char16_t* unexpectedFailureText() { return u"The operation failed unexpectedly."; }
+inline const char16_t* unexpectedFailureText() {
+    return u"The operation failed unexpectedly.";
+}
 
 template <class R> R failedResult();
 template <> inline ResultMap failedResult<ResultMap>() {
     return Mod::Types::makeErrorResult(kUnexpectedFailureCode, unexpectedFailureText());
 }
-template <> inline std::u16string failedResult<std::u16string>() { return std::u16string(); }
-template <> inline std::nullptr_t failedResult<std::nullptr_t>() { return nullptr; }
+template <> inline std::u16string failedResult<std::u16string>() {
+    return std::u16string();
+}
+template <> inline std::nullptr_t failedResult<std::nullptr_t>() {
+    return nullptr;
+}
 template <> inline Mod::Types::extResult_t failedResult<Mod::Types::extResult_t>() {
     return Mod::Types::extResult_t(Mod::Enums::NotifyState::Finished);
 }

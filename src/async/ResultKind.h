@@ -12,11 +12,17 @@
 namespace Mod::Async {
 
 // What a result becomes in JavaScript; an empty handle means "no value".
-inline v8::Local<v8::Value> toJsValue(const ResultMap& map) { return Mod::Types::resultToJsObject(map); }
+inline v8::Local<v8::Value> toJsValue(const ResultMap& map) {
+    return Mod::Types::resultToJsObject(map);
+}
 inline v8::Local<v8::Value> toJsValue(const Mod::Types::extResult_t& ext) {
     return Mod::Types::resultToJsObject(ext.map);
 }
-inline v8::Local<v8::Value> toJsValue(const std::u16string& text) { return Mod::Types::toJsString(text); }
-inline v8::Local<v8::Value> toJsValue(std::nullptr_t) { return v8::Local<v8::Value>(); }
+inline v8::Local<v8::Value> toJsValue(const std::u16string& text) {
+    return Mod::Types::toJsString(text);
+}
+inline v8::Local<v8::Value> toJsValue(std::nullptr_t) {
+    return v8::Local<v8::Value>();
+}
 
 } // namespace Mod::Async

@@ -4,8 +4,8 @@
 #include "platform/LastError.h"
 #include "platform/Registry.h"
 
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -59,7 +59,9 @@ void deleteInstance() {
 
 } // namespace
 
-CKezAPIImpl::~CKezAPIImpl() { clear(); }
+CKezAPIImpl::~CKezAPIImpl() {
+    clear();
+}
 
 void CKezAPIImpl::clear() {
     module.free();

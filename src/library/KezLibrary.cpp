@@ -49,6 +49,7 @@ ResultMap KezLibrary::abortTask(CallInfo) {
     Mod::Types::Record record;
     record.emplace_front(u"errortext", std::u16string());
     record.emplace_front(u"exitcode", std::u16string());
-    map[Mod::Types::rootProp_t(u"result", Mod::Types::RootKind::Object)].push_back(std::move(record));
+    map[Mod::Types::rootProp_t(u"result", Mod::Types::RootKind::Object)].push_back(
+        std::move(record));
     return map;
 }

@@ -61,7 +61,8 @@ public:
     std::u16string executeRaw(const std::u16string& content) const;
 
     // The command document of a command and its content.
-    static std::u16string commandDocument(const std::u16string& command, const std::u16string& content);
+    static std::u16string commandDocument(const std::u16string& command,
+                                          const std::u16string& content);
 
     ResultMap abortTask(CallInfo);
     std::u16string getVersionInfo(CallInfo, const Entry& filePath);

@@ -1,6 +1,6 @@
 // Executing a command document on the shared session or on a private session.
-#include "library/CKezAPI.h"
 #include "FormatWString.h"
+#include "library/CKezAPI.h"
 #include "library/KezLibrary.h"
 
 #include <exception>
@@ -17,13 +17,14 @@ ResultMap noResponse(int32_t code) {
 
 } // namespace
 
-std::u16string KezLibrary::commandDocument(const std::u16string& command, const std::u16string& content) {
+std::u16string KezLibrary::commandDocument(const std::u16string& command,
+                                           const std::u16string& content) {
     if (command.empty())
-        return Mod::formatWString(u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>%1$s",
-                                  content);
+        return Mod::formatWString(
+            u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>%1$s", content);
     return Mod::formatWString(
-        u"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"yes\" ?><%1$s>%2$s</%1$s>", command,
-        content);
+        u"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"yes\" ?><%1$s>%2$s</%1$s>",
+        command, content);
 }
 
 ResultMap KezLibrary::execute(const std::u16string& command, const std::u16string& content,

@@ -12,10 +12,10 @@ namespace {
 // The answer elements kept for licence-key records, sorted by UTF-16 code unit.
 const KeptNames& licenseFieldSet() {
     static const KeptNames names = {
-        u"assignedto", u"count",    u"displayname", u"name",     u"path",
+        u"assignedto", u"count",      u"displayname",   u"name",           u"path",
         u"pcname",     u"plugintype", u"productfamily", u"productversion", u"serialid",
-        u"statelog",   u"statephy", u"timestep",    u"timeunit", u"tkpz",
-        u"type",       u"user",     u"userpc",      u"validity", u"validityact",
+        u"statelog",   u"statephy",   u"timestep",      u"timeunit",       u"tkpz",
+        u"type",       u"user",       u"userpc",        u"validity",       u"validityact",
     };
     return names;
 }
@@ -75,8 +75,8 @@ ResultMap KezLibrary::getUpgradeInfo(CallInfo, const Id& source, const Computer&
                                      const License& license) const {
     if (!source.isSet() || !destination.isResolved())
         return invalidParameters();
-    const std::u16string content = source.toXml() + u"<destination NAME=\"" +
-                                   destination.xmlKey() + u"\"/>" + license.toXml();
+    const std::u16string content =
+        source.toXml() + u"<destination NAME=\"" + destination.xmlKey() + u"\"/>" + license.toXml();
     return execute(u"get_upgrade_info", content, u"licenses", true, licenseFieldSet(), false,
                    nullptr);
 }
@@ -121,7 +121,8 @@ ResultMap KezLibrary::getMatchingLicenseKey(CallInfo, const Computer& computer, 
                    nullptr);
 }
 
-ResultMap KezLibrary::getLicenseMetadata(CallInfo, const Id& container, const License& license) const {
+ResultMap KezLibrary::getLicenseMetadata(CallInfo, const Id& container,
+                                         const License& license) const {
     if (!container.isSet() || !license.isValid())
         return invalidParameters();
     return execute(u"get_license_metadata", container.toXml() + license.toXml(), u"license", false,

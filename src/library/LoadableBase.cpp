@@ -10,7 +10,9 @@
 namespace Mod::Base {
 
 namespace {
-bool isAbsolute(const std::u16string& path) { return !path.empty() && path[0] == u'/'; }
+bool isAbsolute(const std::u16string& path) {
+    return !path.empty() && path[0] == u'/';
+}
 } // namespace
 
 bool makeModuleFolderPath(std::u16string& folder) {

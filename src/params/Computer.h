@@ -2,17 +2,13 @@
 #pragma once
 #include "params/ComputerIdRegistry.h"
 #include "platform/Guid.h"
+#include "types/JsForward.h"
 #include "types/ResultMap.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-
-namespace v8 {
-class Value;
-template <class T> class Local;
-} // namespace v8
 
 namespace Mod::Params {
 

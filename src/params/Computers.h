@@ -1,16 +1,12 @@
 // The known-computers argument: a list of computers from an array, or the document text.
 #pragma once
 #include "params/Computer.h"
+#include "types/JsForward.h"
 
 #include <cstdint>
 #include <forward_list>
 #include <string>
 #include <vector>
-
-namespace v8 {
-class Value;
-template <class T> class Local;
-} // namespace v8
 
 namespace Mod::Params {
 

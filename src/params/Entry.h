@@ -1,15 +1,11 @@
 // Request parameter Entry: one scalar request field (a text or a number) read from the
 // parameter object's `entry` object, and the command fragment it writes.
 #pragma once
+#include "types/JsForward.h"
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace v8 {
-class Value;
-template <class T> class Local;
-} // namespace v8
 
 namespace Mod::Params {
 

@@ -2,15 +2,11 @@
 #pragma once
 #include "params/ComputerIdRegistry.h"
 #include "platform/Guid.h"
+#include "types/JsForward.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-namespace v8 {
-class Value;
-template <class T> class Local;
-} // namespace v8
 
 namespace Mod::Params {
 

@@ -2,46 +2,15 @@
 #include "params/License.h"
 
 #include "FormatWString.h"
+#include "RegexMatch.h"
 #include "xml/Transcode.h"
 
 #include <climits>
 #include <string_view>
 
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
-
 namespace Mod::Params {
 
 namespace {
-
-// One compiled expression, built on first use and only read afterwards (shared by threads;
-// a matcher is made per match).
-class WholeMatch {
-public:
-    explicit WholeMatch(std::u16string_view pattern) {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::UnicodeString source(false, pattern.data(),
-                                        static_cast<int32_t>(pattern.size()));
-        pattern_.reset(icu::RegexPattern::compile(source, 0, status));
-        if (U_FAILURE(status))
-            pattern_.reset();
-    }
-
-    bool matches(const std::u16string& text) const {
-        if (!pattern_ || text.size() > static_cast<size_t>(INT32_MAX))
-            return false;
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::UnicodeString input(false, text.data(), static_cast<int32_t>(text.size()));
-        std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(input, status));
-        if (U_FAILURE(status) || !matcher)
-            return false;
-        const bool matched = matcher->matches(status);
-        return U_SUCCESS(status) && matched;
-    }
-
-private:
-    std::unique_ptr<icu::RegexPattern> pattern_;
-};
 
 // Licence-key name: 1 to 260 characters, no control character (C0, DEL, C1).
 constexpr std::u16string_view kNamePattern = uR"re([^\u0000-\u001F\u007F-\u009F]{1,260})re";
@@ -53,13 +22,13 @@ const LicenseData kEmptyData{};
 } // namespace
 
 bool License::isLicenseName(const std::u16string& text) {
-    static const WholeMatch name(kNamePattern);
-    return name.matches(text);
+    static const RegexMatch name(kNamePattern);
+    return name.matchesWhole(text);
 }
 
 bool License::isSerialId(const std::u16string& text) {
-    static const WholeMatch serialId(kSerialIdPattern);
-    return serialId.matches(text);
+    static const RegexMatch serialId(kSerialIdPattern);
+    return serialId.matchesWhole(text);
 }
 
 const char* License::objectNameOf(LicenseKind kind) {

@@ -8,15 +8,11 @@
 //    digits, blank, '-', '_', '.', ':', '/', '#' and '+'.
 #pragma once
 #include "platform/Guid.h"
+#include "types/JsForward.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-namespace v8 {
-class Value;
-template <class T> class Local;
-} // namespace v8
 
 namespace Mod::Params {
 

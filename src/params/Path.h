@@ -1,13 +1,9 @@
 // The file-system path of a licence-key folder and its command fragment.
 #pragma once
+#include "types/JsForward.h"
 #include <cstdint>
 #include <memory>
 #include <string>
-
-namespace v8 {
-class Value;
-template <class T> class Local;
-} // namespace v8
 
 namespace Mod::Params {
 

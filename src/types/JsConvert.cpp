@@ -10,9 +10,9 @@ namespace Mod::Types {
 namespace {
 
 v8::Local<v8::String> newString(const char16_t* text, size_t length) {
-    v8::MaybeLocal<v8::String> made =
-        v8::String::NewFromTwoByte(v8::Isolate::GetCurrent(), reinterpret_cast<const uint16_t*>(text),
-                                   v8::NewStringType::kNormal, static_cast<int>(length));
+    v8::MaybeLocal<v8::String> made = v8::String::NewFromTwoByte(
+        v8::Isolate::GetCurrent(), reinterpret_cast<const uint16_t*>(text),
+        v8::NewStringType::kNormal, static_cast<int>(length));
     v8::Local<v8::String> result;
     // A text beyond the engine's maximum string length becomes the empty string.
     if (!made.ToLocal(&result))
@@ -54,8 +54,8 @@ void defineReadOnly(v8::Local<v8::Context> context, v8::Local<v8::Object> target
     (void)target->DefineOwnProperty(context, name, value, v8::ReadOnly).FromMaybe(false);
 }
 
-void defineRecord(v8::Local<v8::Context> context, v8::Local<v8::Object> target, const Record& record,
-                  NameCache& names) {
+void defineRecord(v8::Local<v8::Context> context, v8::Local<v8::Object> target,
+                  const Record& record, NameCache& names) {
     for (const prop_t& prop : record)
         defineReadOnly(context, target, names.get(prop.name()), prop.toV8());
 }
@@ -155,7 +155,8 @@ void jsValueToBool(v8::Local<v8::Value> value, bool& target) {
         target = value.As<v8::Boolean>()->Value();
 }
 
-void jsArrayToObjectList(v8::Local<v8::Value> value, std::forward_list<v8::Local<v8::Object>>& list) {
+void jsArrayToObjectList(v8::Local<v8::Value> value,
+                         std::forward_list<v8::Local<v8::Object>>& list) {
     if (value.IsEmpty() || !value->IsArray())
         return;
     v8::Local<v8::Array> array = value.As<v8::Array>();
@@ -199,6 +200,8 @@ v8::Local<v8::Value> prop_t::toV8() const {
     }
 }
 
-v8::Local<v8::String> prop_t::toV8Name() const { return toJsString(name_); }
+v8::Local<v8::String> prop_t::toV8Name() const {
+    return toJsString(name_);
+}
 
 } // namespace Mod::Types

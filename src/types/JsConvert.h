@@ -29,7 +29,8 @@ void jsValueToInt32(v8::Local<v8::Value> value, int32_t& target);
 void jsValueToUint16(v8::Local<v8::Value> value, uint16_t& target);
 void jsValueToBool(v8::Local<v8::Value> value, bool& target);
 // Adds the object elements of an array at the front of the list (so in reverse order).
-void jsArrayToObjectList(v8::Local<v8::Value> value, std::forward_list<v8::Local<v8::Object>>& list);
+void jsArrayToObjectList(v8::Local<v8::Value> value,
+                         std::forward_list<v8::Local<v8::Object>>& list);
 
 // The property of an object, or undefined when the value is no object or has none.
 v8::Local<v8::Value> jsProperty(v8::Local<v8::Value> object, const char* name);

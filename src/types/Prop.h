@@ -1,15 +1,10 @@
 // One typed property of a result record (prop_t).
 #pragma once
+#include "types/JsForward.h"
 #include "types/PropType.h"
 
 #include <cstdint>
 #include <string>
-
-namespace v8 {
-class Value;
-class String;
-template <class T> class Local;
-} // namespace v8
 
 namespace Mod::Types {
 

@@ -19,9 +19,17 @@ constexpr PropType operator|(PropType a, PropType b) {
 constexpr PropType operator&(PropType a, PropType b) {
     return static_cast<PropType>(static_cast<uint32_t>(a) & static_cast<uint32_t>(b));
 }
-constexpr PropType operator~(PropType a) { return static_cast<PropType>(~static_cast<uint32_t>(a)); }
-constexpr PropType& operator&=(PropType& a, PropType b) { return a = a & b; }
-constexpr PropType& operator|=(PropType& a, PropType b) { return a = a | b; }
-constexpr bool any(PropType a) { return static_cast<uint32_t>(a) != 0; }
+constexpr PropType operator~(PropType a) {
+    return static_cast<PropType>(~static_cast<uint32_t>(a));
+}
+constexpr PropType& operator&=(PropType& a, PropType b) {
+    return a = a & b;
+}
+constexpr PropType& operator|=(PropType& a, PropType b) {
+    return a = a | b;
+}
+constexpr bool any(PropType a) {
+    return static_cast<uint32_t>(a) != 0;
+}
 
 } // namespace Mod::Types

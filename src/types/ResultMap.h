@@ -32,7 +32,9 @@ private:
 };
 
 struct RootPropHash {
-    size_t operator()(const rootProp_t& key) const { return std::hash<std::u16string>()(key.name()); }
+    size_t operator()(const rootProp_t& key) const {
+        return std::hash<std::u16string>()(key.name());
+    }
 };
 struct RootPropEqual {
     bool operator()(const rootProp_t& a, const rootProp_t& b) const { return a.name() == b.name(); }

@@ -15,7 +15,9 @@ using Mod::Params::ComputerFields;
 using Mod::Params::ComputerIdRegistry;
 using Mod::Params::ComputerKind;
 
-bool underNssWrapper() { return std::getenv("NSS_WRAPPER_HOSTS") != nullptr; }
+bool underNssWrapper() {
+    return std::getenv("NSS_WRAPPER_HOSTS") != nullptr;
+}
 
 class ComputerResolution : public ::testing::Test {
 protected:
@@ -60,7 +62,8 @@ TEST_F(ComputerResolution, HostsOfOneAddressShareTheirId) {
     EXPECT_EQ(first.id(), second.id());
     EXPECT_NE(first.id(), other.id());
     // The id leads to the host met last under it.
-    EXPECT_EQ(Computer::findHostXml(first.id(), registry_), u"<source NAME=\"pc02.corp.example:4410\"/>");
+    EXPECT_EQ(Computer::findHostXml(first.id(), registry_),
+              u"<source NAME=\"pc02.corp.example:4410\"/>");
     EXPECT_EQ(Computer::findHostXml(other.id(), registry_), u"<source NAME=\"pc03:4410\"/>");
     // A command target is never registered.
     Computer target = make(u"pc01", ComputerKind::CommandTarget);

@@ -16,7 +16,8 @@ using Mod::Enums::NotifyState;
 TEST(GuardedCallTest, ThrowingOperationsGiveTheFailedResultOfTheirKind) {
     std::function<ResultMap(CallInfo)> map = [](CallInfo) -> ResultMap { throw std::bad_alloc(); };
     ResultMap r = invokeGuarded(map, CallInfo::Async);
-    const auto& record = r.at(Mod::Types::rootProp_t(u"result", Mod::Types::RootKind::Object)).front();
+    const auto& record =
+        r.at(Mod::Types::rootProp_t(u"result", Mod::Types::RootKind::Object)).front();
     EXPECT_EQ(record.front().name(), u"exitcode");
     EXPECT_EQ(record.front().intValue(), -99);
 

@@ -18,7 +18,8 @@ using Mod::Platform::RegistryKey;
 
 // The exit code and text of a result map's result record.
 std::pair<int32_t, std::u16string> outcome(const ResultMap& map) {
-    const auto& record = map.at(Mod::Types::rootProp_t(u"result", Mod::Types::RootKind::Object)).front();
+    const auto& record =
+        map.at(Mod::Types::rootProp_t(u"result", Mod::Types::RootKind::Object)).front();
     std::pair<int32_t, std::u16string> r{0, u""};
     for (const auto& p : record) {
         if (p.name() == u"exitcode")
@@ -82,14 +83,16 @@ protected:
 
 TEST_F(KezLibraryExecuteTest, DocumentsEncloseTheContentOrStandAlone) {
     EXPECT_EQ(KezLibrary::commandDocument(u"get_history", u" "),
-              u"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"yes\" ?><get_history> </get_history>");
+              u"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"yes\" ?><get_history> "
+              u"</get_history>");
     EXPECT_EQ(KezLibrary::commandDocument(u"", u"<put_history/>"),
               u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?><put_history/>");
 }
 
 TEST_F(KezLibraryExecuteTest, PrivateSessionErrorsAndCleanup) {
     answer("KezSessionInit.status", "5");
-    EXPECT_EQ(outcome(runPrivate()), std::make_pair(-3005, std::u16string(u"The Kezron did not respond.")));
+    EXPECT_EQ(outcome(runPrivate()),
+              std::make_pair(-3005, std::u16string(u"The Kezron did not respond.")));
     EXPECT_EQ(count(log(), "\"KezExec\""), 0u);
     EXPECT_EQ(count(log(), "\"KezSessionCleanup\""), 0u);
     fs::remove(dir_ / "answers" / "KezSessionInit.status");
@@ -118,7 +121,8 @@ TEST_F(KezLibraryExecuteTest, SharedSessionErrors) {
     answer("get_list_objects.xml", "<get_list_objects_result><result ERRORCODE=\"0\"");
     fs::remove(dir_ / "answers" / "get_list_objects.status");
     r = library_->execute(u"get_list_objects", u" ", u"licenses", true, {}, false, nullptr);
-    EXPECT_EQ(outcome(r), std::make_pair(-2, std::u16string(u"The XML coming in as result is invalid.")));
+    EXPECT_EQ(outcome(r),
+              std::make_pair(-2, std::u16string(u"The XML coming in as result is invalid.")));
 
     answer("get_list_objects.xml", "<get_list_objects_result/>");
     r = library_->execute(u"get_list_objects", u" ", u"licenses", true, {}, false, nullptr);

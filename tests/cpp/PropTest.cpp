@@ -21,8 +21,8 @@ TEST(PropTest, NumbersFromText) {
         {PropType::Int32, u"2147483648", 0},
         {PropType::Int32, u"abc", 0},
         {PropType::Int32, u"", 0},
-        {PropType::Int32, u"42abc", 0},   // trailing text keeps the previous value
-        {PropType::Int32, u"42 ", 0},     // trailing blank too
+        {PropType::Int32, u"42abc", 0}, // trailing text keeps the previous value
+        {PropType::Int32, u"42 ", 0},   // trailing blank too
         {PropType::Int32, u"  42", 42},
         {PropType::Int32, u"+7", 7},
         {PropType::Int32, u"-", 0},
@@ -38,7 +38,8 @@ TEST(PropTest, NumbersFromText) {
         p.setValue(c.text);
         EXPECT_TRUE(p.hasValue());
         EXPECT_EQ(p.type(), c.type);
-        EXPECT_EQ(p.numericValue(), c.expected) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+        EXPECT_EQ(p.numericValue(), c.expected)
+            << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
     }
 }
 
@@ -94,8 +95,10 @@ TEST(PropTest, ErrorResultAndMapComparison) {
     EXPECT_EQ(it->name(), u"errortext");
     EXPECT_EQ(it->textValue(), u"The incoming parameters are invalid.");
 
-    EXPECT_TRUE(resultMapsEqual(error, makeErrorResult(-1, u"THE INCOMING PARAMETERS ARE INVALID.")));
-    EXPECT_FALSE(resultMapsEqual(error, makeErrorResult(-2, u"The incoming parameters are invalid.")));
+    EXPECT_TRUE(
+        resultMapsEqual(error, makeErrorResult(-1, u"THE INCOMING PARAMETERS ARE INVALID.")));
+    EXPECT_FALSE(
+        resultMapsEqual(error, makeErrorResult(-2, u"The incoming parameters are invalid.")));
     EXPECT_FALSE(resultMapsEqual(error, ResultMap()));
     EXPECT_TRUE(resultMapsEqual(ResultMap(), ResultMap()));
 
