@@ -1,5 +1,5 @@
 // Handlers of the functions served by the licence-manager facade.
-#include "Handlers.h"
+#include "HandlerRegistry.h"
 
 #include "ModuleGlobals.h"
 #include "async/Dispatch.h"
@@ -12,6 +12,8 @@ using Mod::Async::dispatchCall;
 using std::placeholders::_1;
 
 namespace Mod::Handlers {
+
+namespace {
 
 // Always synchronous; a callback is neither read nor called.
 NAN_METHOD(isAvailable) {
@@ -35,5 +37,14 @@ NAN_METHOD(getFileVersionInfoForPxt) {
     dispatchCall(info, std::bind(&KezLibrary::getFileVersionInfoForPxt, libraryObject(), _1,
                                  std::move(filePath)));
 }
+
+} // namespace
+
+const HandlerRegistration registrations[] = {
+    {"isAvailable", isAvailable},
+    {"abortTask", abortTask},
+    {"getVersionInfo", getVersionInfo},
+    {"getFileVersionInfoForPxt", getFileVersionInfoForPxt},
+};
 
 } // namespace Mod::Handlers

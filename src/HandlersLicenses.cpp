@@ -1,5 +1,5 @@
 // Handlers of the licence-key functions.
-#include "Handlers.h"
+#include "HandlerRegistry.h"
 
 #include "ModuleGlobals.h"
 #include "async/Dispatch.h"
@@ -24,6 +24,8 @@ using Mod::Types::argAfterCallback;
 using std::placeholders::_1;
 
 namespace Mod::Handlers {
+
+namespace {
 
 NAN_METHOD(getLicenses) {
     Id container = Id::fromJs(argAfterCallback(info), IdKind::Container);
@@ -98,5 +100,20 @@ NAN_METHOD(getLicenseMetadata) {
     dispatchCall(info, std::bind(&KezLibrary::getLicenseMetadata, libraryObject(), _1,
                                  std::move(container), std::move(license)));
 }
+
+} // namespace
+
+const HandlerRegistration registrations[] = {
+    {"getLicenses", getLicenses},
+    {"deleteOffline", deleteOffline},
+    {"getOfflineTransferableLks", getOfflineTransferableLks},
+    {"deleteLicenseKey", deleteLicenseKey},
+    {"upgradeLicenseKey", upgradeLicenseKey},
+    {"downgradeLicenseKey", downgradeLicenseKey},
+    {"transferLicense", transferLicense},
+    {"getUpgradeInfo", getUpgradeInfo},
+    {"getMatchingLicenseKey", getMatchingLicenseKey},
+    {"getLicenseMetadata", getLicenseMetadata},
+};
 
 } // namespace Mod::Handlers

@@ -1,6 +1,6 @@
 // Module entry: the module record, the static start-up in its fixed order, the exit hook and
 // the export of every JavaScript function.
-#include "Handlers.h"
+#include "HandlerRegistry.h"
 #include "ModuleGlobals.h"
 #include "library/CKezAPI.h"
 #include "library/PropTypeTable.h"
@@ -56,38 +56,84 @@ void onNodeExit(void*) {
     libraryObject()->shutdown();
 }
 
-using Handler = Nan::FunctionCallback;
-
 struct ExportRow {
     const char* name;
-    Handler handler;
     bool twin; // also exported under the name with the suffix "Sync"
 };
 
-// In the order of the module's function index.
+// The module's function index, in its order.
 const ExportRow kExports[] = {
-    {"isAvailable", Mod::Handlers::isAvailable, false},
-    {"abortTask", Mod::Handlers::abortTask, true},
-    {"getLicenses", Mod::Handlers::getLicenses, true},
-    {"deleteOffline", Mod::Handlers::deleteOffline, true},
-    {"getOfflineTransferableLks", Mod::Handlers::getOfflineTransferableLks, true},
-    {"deleteLicenseKey", Mod::Handlers::deleteLicenseKey, true},
-    {"upgradeLicenseKey", Mod::Handlers::upgradeLicenseKey, true},
-    {"downgradeLicenseKey", Mod::Handlers::downgradeLicenseKey, true},
-    {"transferLicense", Mod::Handlers::transferLicense, true},
-    {"getUpgradeInfo", Mod::Handlers::getUpgradeInfo, true},
-    {"getVersionInfo", Mod::Handlers::getVersionInfo, true},
-    {"getFileVersionInfoForPxt", Mod::Handlers::getFileVersionInfoForPxt, true},
-    {"getMatchingLicenseKey", Mod::Handlers::getMatchingLicenseKey, true},
-    {"getLicenseMetadata", Mod::Handlers::getLicenseMetadata, true},
+    {"isAvailable", false},
+    {"xml2knownComputers", true},
+    {"removeAllAttachedComputers", true},
+    {"openSession", true},
+    {"getAttachedComputers", true},
+    {"getLocalMachineInfo", true},
+    {"addAttachedComputer", true},
+    {"abortTask", true},
+    {"modifyAttachedComputer", true},
+    {"removeAttachedComputer", true},
+    {"getComputerRights", true},
+    {"setComputerRights", true},
+    {"knownComputers2Xml", true},
+    {"startAttachedComputersNotifications", false},
+    {"stopAttachedComputersNotifications", true},
+    {"getLoadIntoTargetInfo", true},
+    {"getLoadFromTargetInfo", true},
+    {"getContainers", true},
+    {"createContainer", true},
+    {"renameContainer", true},
+    {"deleteContainer", true},
+    {"getLicenses", true},
+    {"deleteOffline", true},
+    {"getOfflineTransferableLks", true},
+    {"deleteLicenseKey", true},
+    {"upgradeLicenseKey", true},
+    {"downgradeLicenseKey", true},
+    {"transferLicense", true},
+    {"getUpgradeInfo", true},
+    {"getAddInMenus", true},
+    {"getTargetOcxParam", true},
+    {"sendTargetOcxParam", true},
+    {"initializePlugins", true},
+    {"getHistory", true},
+    {"reportGetConfig", true},
+    {"networkGetConfig", true},
+    {"reportSetConfig", true},
+    {"reportGetEntries", true},
+    {"getReportEntriesAsXML", true},
+    {"reportManual", true},
+    {"getStatisticData", true},
+    {"getUsedFiles", true},
+    {"putHistory", true},
+    {"removeFromHistory", true},
+    {"addToHistory", true},
+    {"getVersionInfo", true},
+    {"getFileVersionInfoForPxt", true},
+    {"checkComputer", true},
+    {"getProtocolEntries", true},
+    {"search", true},
+    {"deleteProtocolEntries", true},
+    {"getInstalledSoftware", true},
+    {"getTargetInfo", true},
+    {"getTargetLkDemand", true},
+    {"closeTarget", true},
+    {"getMatchingLicenseKey", true},
+    {"getAddColumns", true},
+    {"getLicenseMetadata", true},
+    {"startUsbNotifications", false},
+    {"stopUsbNotifications", true},
 };
 
 void initModule(v8::Local<v8::Object> exports, v8::Local<v8::Value>, void*) {
     node::AtExit(node::GetCurrentEnvironment(Nan::GetCurrentContext()), onNodeExit, nullptr);
     for (const ExportRow& row : kExports) {
-        Nan::Export(exports, row.name, row.handler);
+        Nan::FunctionCallback handler = Mod::Handlers::findHandler(row.name);
+        if (handler == nullptr)
+            continue; // its operation is not built yet
+        Nan::Export(exports, row.name, handler);
         if (row.twin)
-            Nan::Export(exports, (std::string(row.name) + "Sync").c_str(), row.handler);
+            Nan::Export(exports, (std::string(row.name) + "Sync").c_str(), handler);
     }
 }
 

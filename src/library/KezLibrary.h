@@ -85,6 +85,62 @@ public:
                                     const Entry& modulId, const Entry& version) const;
     ResultMap getLicenseMetadata(CallInfo, const Id& container, const License& license) const;
 
+    // Licence-key folder commands.
+    ResultMap getContainers(CallInfo, const Computer& computer) const;
+    ResultMap createContainer(CallInfo, const Id& parent, const Path& folder) const;
+    ResultMap deleteContainer(CallInfo, const Id& folder, const Path& path) const;
+    ResultMap renameContainer(CallInfo, const Id& folder, const Path& newName,
+                              const Path& oldName) const;
+
+    // Target and plug-in commands.
+    ResultMap getTargetInfo(CallInfo, const Id& target) const;
+    ResultMap getTargetLkDemand(CallInfo, const Id& target) const;
+    ResultMap getLoadFromTargetInfo(CallInfo, const Id& target) const;
+    ResultMap getLoadIntoTargetInfo(CallInfo, const Id& target) const;
+    ResultMap closeTarget(CallInfo, const Id& target) const;
+    ResultMap getAddColumns(CallInfo, const Id& target) const;
+    ResultMap getAddInMenus(CallInfo, const Computer& computer) const;
+    ResultMap getTargetOcxParam(CallInfo, const Computer& computer, const Entry& plugin,
+                                const Entry& subPlugin) const;
+    ResultMap sendTargetOcxParam(CallInfo, const Computer& computer, const Entry& plugin,
+                                 const Entry& subPlugin, const Entry& command) const;
+    ResultMap initializePlugins(CallInfo, const Computer& computer) const;
+
+    // Computer and rights commands.
+    ResultMap getComputerRights(CallInfo, const Id& computer) const;
+    ResultMap setComputerRights(CallInfo, const Entry& rights) const;
+    ResultMap checkComputer(CallInfo, const Computer& computer) const;
+    ResultMap getInstalledSoftware(CallInfo, const Computer& computer) const;
+    ResultMap openSession(CallInfo, const Entry& language) const;
+
+    // Logbook and search commands.
+    ResultMap getProtocolEntries(CallInfo, const Computer& computer, const Entry& count,
+                                 const Entry& dateFrom, const Entry& dateTo,
+                                 const Entry& filter) const;
+    ResultMap deleteProtocolEntries(CallInfo, const Computer& computer, const Entry& begin,
+                                    const Entry& end) const;
+    ResultMap search(CallInfo, const Computer& computer, const Entry& filterProduct,
+                     const Entry& filterOperator, const Entry& filterType, const Entry& filterState,
+                     const Entry& filterText, const Entry& filterUser, const Entry& groupOperator,
+                     const Entry& filterIcase, const Entry& filterMinVersion,
+                     const Entry& filterMaxVersion, const Entry& filterVersionLess) const;
+
+    // History, report and configuration commands.
+    ResultMap getHistory(CallInfo) const;
+    ResultMap putHistory(CallInfo, const Entry& targetComputerName) const;
+    ResultMap addToHistory(CallInfo, const Computer& computer) const;
+    ResultMap removeFromHistory(CallInfo, const Computer& computer) const;
+    ResultMap reportGetConfig(CallInfo) const;
+    ResultMap reportSetConfig(CallInfo, const Entry& versionForReport, const Entry& server,
+                              const Entry& daysToReport, const Entry& dayToReport,
+                              const Entry& reportTime) const;
+    ResultMap reportGetEntries(CallInfo) const;
+    std::u16string getReportEntriesAsXML(CallInfo) const;
+    ResultMap reportManual(CallInfo, const Entry& server) const;
+    ResultMap networkGetConfig(CallInfo) const;
+    ResultMap getStatisticData(CallInfo) const;
+    ResultMap getUsedFiles(CallInfo) const;
+
 private:
     // Product-version major and minor number and file-version digits of the last read.
     std::mutex versionLock_;

@@ -1,0 +1,16 @@
+// The native functions behind the exported JavaScript functions, registered by name by the
+// files that define them; the module entry exports them in the order of its function index.
+#pragma once
+#include <nan.h>
+
+namespace Mod::Handlers {
+
+// Registers a handler under its JavaScript name (a static object in the defining file).
+struct HandlerRegistration {
+    HandlerRegistration(const char* name, Nan::FunctionCallback handler);
+};
+
+// The handler registered under the name, or null.
+Nan::FunctionCallback findHandler(const char* name);
+
+} // namespace Mod::Handlers
