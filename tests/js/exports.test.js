@@ -11,8 +11,19 @@ const withTwin = [
   'abortTask', 'getLicenses', 'deleteOffline', 'getOfflineTransferableLks', 'deleteLicenseKey',
   'upgradeLicenseKey', 'downgradeLicenseKey', 'transferLicense', 'getUpgradeInfo', 'getVersionInfo',
   'getFileVersionInfoForPxt', 'getMatchingLicenseKey', 'getLicenseMetadata',
+  'getContainers', 'createContainer', 'renameContainer', 'deleteContainer', 'getTargetInfo',
+  'getTargetLkDemand', 'getLoadFromTargetInfo', 'getLoadIntoTargetInfo', 'closeTarget', 'getAddColumns',
+  'getAddInMenus', 'getTargetOcxParam', 'sendTargetOcxParam', 'initializePlugins', 'getComputerRights',
+  'setComputerRights', 'checkComputer', 'getInstalledSoftware', 'openSession',
+  'getProtocolEntries', 'deleteProtocolEntries', 'search',
+  'getHistory', 'putHistory', 'addToHistory', 'removeFromHistory', 'reportGetConfig',
+  'reportSetConfig', 'reportGetEntries', 'getReportEntriesAsXML', 'reportManual',
+  'networkGetConfig', 'getStatisticData', 'getUsedFiles',
+  'xml2knownComputers', 'knownComputers2Xml', 'removeAllAttachedComputers', 'getAttachedComputers',
+  'getLocalMachineInfo', 'addAttachedComputer', 'modifyAttachedComputer', 'removeAttachedComputer',
+  'stopAttachedComputersNotifications',
 ];
-const withoutTwin = ['isAvailable'];
+const withoutTwin = ['isAvailable', 'startAttachedComputersNotifications'];
 
 test('exports the functions built so far, each twin a distinct function', () => {
   const expected = [...withoutTwin, ...withTwin, ...withTwin.map((n) => `${n}Sync`)].sort();
