@@ -18,6 +18,8 @@ void createModuleGlobals() {
     try {
         xercesc::XMLPlatformUtils::Initialize("en_US");
         globals.library = std::make_unique<KezLibrary>();
+        // Its watcher is idle: no thread runs until the first start.
+        globals.computers = std::make_unique<KezComputers>();
     } catch (...) {
         // There is no partly initialised module.
         std::terminate();
@@ -28,5 +30,6 @@ void createModuleGlobals() {
 void destroyModuleGlobals() {
     ModuleGlobals& globals = moduleGlobals();
     globals.library.reset();
+    globals.computers.reset(); // stops the watcher thread when it runs
     xercesc::XMLPlatformUtils::Terminate();
 }

@@ -1,5 +1,6 @@
 // The process-wide objects that live as long as the loaded module.
 #pragma once
+#include "computers/KezComputers.h"
 #include "library/KezLibrary.h"
 
 #include <memory>
@@ -8,12 +9,18 @@
 // emptied by destroyModuleGlobals at process exit.
 struct ModuleGlobals {
     std::unique_ptr<KezLibrary> library;
+    std::unique_ptr<KezComputers> computers;
 };
 ModuleGlobals& moduleGlobals();
 
 // The one KezLibrary.
 inline KezLibrary* libraryObject() {
     return moduleGlobals().library.get();
+}
+
+// The one KezComputers.
+inline KezComputers* computersObject() {
+    return moduleGlobals().computers.get();
 }
 
 // Starts the XML library and creates the process-wide objects; registers their deletion at exit.

@@ -60,6 +60,14 @@ public:
                                   const Renames* renames) const;
     std::u16string executeRaw(const std::u16string& content) const;
 
+    // The invalid-parameters result of a command whose test failed; nothing is sent.
+    static ResultMap invalidParameters();
+    // The kept names of a command whose answer yields only the result record.
+    static const KeptNames& nothingKept();
+
+    // The element `<source NAME="..."/>` around a text that is escaped already.
+    static std::u16string sourceElement(const std::u16string& xmlText);
+
     // The command document of a command and its content.
     static std::u16string commandDocument(const std::u16string& command,
                                           const std::u16string& content);

@@ -41,21 +41,6 @@ const KeptNames& installedSoftwareFields() {
     return names;
 }
 
-const KeptNames& nothingKept() {
-    static const KeptNames names;
-    return names;
-}
-
-ResultMap invalidParameters() {
-    return Mod::Types::makeErrorResult(KezErrors::kInvalidParameters,
-                                       KezErrors::kInvalidParametersText);
-}
-
-// `xmlText` is escaped already.
-std::u16string sourceElement(const std::u16string& xmlText) {
-    return u"<source NAME=\"" + xmlText + u"\"/>";
-}
-
 } // namespace
 
 ResultMap KezLibrary::getComputerRights(CallInfo, const Id& computer) const {

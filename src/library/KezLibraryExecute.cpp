@@ -17,6 +17,20 @@ ResultMap noResponse(int32_t code) {
 
 } // namespace
 
+ResultMap KezLibrary::invalidParameters() {
+    return Mod::Types::makeErrorResult(KezErrors::kInvalidParameters,
+                                       KezErrors::kInvalidParametersText);
+}
+
+const KeptNames& KezLibrary::nothingKept() {
+    static const KeptNames names;
+    return names;
+}
+
+std::u16string KezLibrary::sourceElement(const std::u16string& xmlText) {
+    return u"<source NAME=\"" + xmlText + u"\"/>";
+}
+
 std::u16string KezLibrary::commandDocument(const std::u16string& command,
                                            const std::u16string& content) {
     if (command.empty())

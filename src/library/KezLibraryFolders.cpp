@@ -29,22 +29,12 @@ const Renames& containerRenames() {
     return renames;
 }
 
-const KeptNames& nothingKept() {
-    static const KeptNames names;
-    return names;
-}
-
-ResultMap invalidParameters() {
-    return Mod::Types::makeErrorResult(KezErrors::kInvalidParameters,
-                                       KezErrors::kInvalidParametersText);
-}
-
 } // namespace
 
 ResultMap KezLibrary::getContainers(CallInfo, const Computer& computer) const {
     if (!computer.isResolved())
         return invalidParameters();
-    const std::u16string content = u"<source NAME=\"" + computer.xmlName() + u"\"/>";
+    const std::u16string content = sourceElement(computer.xmlName());
     return execute(u"get_target_lists", content, u"containers", true, containerFields(), false,
                    &containerRenames());
 }

@@ -13,21 +13,6 @@ const KeptNames& sourceOnly() {
     return names;
 }
 
-const KeptNames& nothingKept() {
-    static const KeptNames names;
-    return names;
-}
-
-ResultMap invalidParameters() {
-    return Mod::Types::makeErrorResult(KezErrors::kInvalidParameters,
-                                       KezErrors::kInvalidParametersText);
-}
-
-// One history element; `xmlHost` is escaped already.
-std::u16string historyElement(const std::u16string& xmlHost) {
-    return u"<source NAME=\"" + xmlHost + u"\"/>";
-}
-
 // The history list text: every item ends with ";", and ":0" alone stands for an empty list.
 // Text after the last ";" is no item.
 std::u16string historyElements(const std::u16string& list) {
@@ -38,7 +23,8 @@ std::u16string historyElements(const std::u16string& list) {
     size_t start = 0;
     for (size_t end = list.find(u';'); end != std::u16string::npos;
          start = end + 1, end = list.find(u';', start))
-        elements += historyElement(transcode.escapeAttribute(list.substr(start, end - start)));
+        elements +=
+            KezLibrary::sourceElement(transcode.escapeAttribute(list.substr(start, end - start)));
     return elements;
 }
 
@@ -58,13 +44,13 @@ ResultMap KezLibrary::putHistory(CallInfo, const Entry& targetComputerName) cons
 ResultMap KezLibrary::addToHistory(CallInfo, const Computer& computer) const {
     if (!computer.isResolved())
         return invalidParameters();
-    return execute(u"addto_history", historyElement(computer.xmlHostPortText()), u"result", false,
-                   nothingKept(), false, nullptr);
+    return execute(u"addto_history", KezLibrary::sourceElement(computer.xmlHostPortText()),
+                   u"result", false, nothingKept(), false, nullptr);
 }
 
 ResultMap KezLibrary::removeFromHistory(CallInfo, const Computer& computer) const {
     if (!computer.isResolved())
         return invalidParameters();
-    return execute(u"removefrom_history", historyElement(computer.xmlHostPortText()), u"result",
-                   false, nothingKept(), false, nullptr);
+    return execute(u"removefrom_history", KezLibrary::sourceElement(computer.xmlHostPortText()),
+                   u"result", false, nothingKept(), false, nullptr);
 }

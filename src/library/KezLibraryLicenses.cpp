@@ -30,16 +30,6 @@ const KeptNames& metadataOnly() {
     return names;
 }
 
-const KeptNames& nothingKept() {
-    static const KeptNames names;
-    return names;
-}
-
-ResultMap invalidParameters() {
-    return Mod::Types::makeErrorResult(KezErrors::kInvalidParameters,
-                                       KezErrors::kInvalidParametersText);
-}
-
 } // namespace
 
 ResultMap KezLibrary::getLicenses(CallInfo, const Id& container) const {

@@ -29,21 +29,6 @@ const KeptNames& searchFieldSet() {
     return names;
 }
 
-const KeptNames& nothingKept() {
-    static const KeptNames names;
-    return names;
-}
-
-ResultMap invalidParameters() {
-    return Mod::Types::makeErrorResult(KezErrors::kInvalidParameters,
-                                       KezErrors::kInvalidParametersText);
-}
-
-// The element that names the computer whose logbook or keys are meant; `xmlText` is escaped.
-std::u16string sourceElement(const std::u16string& xmlText) {
-    return u"<source NAME=\"" + xmlText + u"\"/>";
-}
-
 // The entries element with the attribute fragments, each beginning with a blank.
 std::u16string entriesElement(const std::u16string& attributes) {
     return u"<entries" + attributes + u" SYSTEM=\"0\"/>";

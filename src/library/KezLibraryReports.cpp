@@ -33,16 +33,6 @@ const KeptNames& fileOnly() {
     return names;
 }
 
-const KeptNames& nothingKept() {
-    static const KeptNames names;
-    return names;
-}
-
-ResultMap invalidParameters() {
-    return Mod::Types::makeErrorResult(KezErrors::kInvalidParameters,
-                                       KezErrors::kInvalidParametersText);
-}
-
 // The fragment of the entry when it has a value, else nothing.
 std::u16string fragmentOf(const Mod::Params::Entry& entry) {
     return entry.hasValue() ? entry.toXml() : std::u16string();

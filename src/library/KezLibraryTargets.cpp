@@ -8,37 +8,22 @@
 
 namespace {
 
-const KeptNames& nothingKept() {
-    static const KeptNames names;
-    return names;
-}
-
-ResultMap invalidParameters() {
-    return Mod::Types::makeErrorResult(KezErrors::kInvalidParameters,
-                                       KezErrors::kInvalidParametersText);
-}
-
-// The source element naming a computer by its key text.
-std::u16string sourceByKey(const Mod::Params::Computer& computer) {
-    return u"<source NAME=\"" + computer.xmlKey() + u"\"/>";
-}
-
 // Runs a target command: the target's source element is the whole content.
 ResultMap onTarget(const KezLibrary& library, const char16_t* command,
                    const Mod::Params::Id& target) {
     if (!target.isSet())
-        return invalidParameters();
-    return library.execute(command, target.toXml(), u"result", false, nothingKept(), false,
-                           nullptr);
+        return KezLibrary::invalidParameters();
+    return library.execute(command, target.toXml(), u"result", false, KezLibrary::nothingKept(),
+                           false, nullptr);
 }
 
 // Runs a plug-in command: the computer's source element is the whole content.
 ResultMap onComputer(const KezLibrary& library, const char16_t* command,
                      const Mod::Params::Computer& computer) {
     if (!computer.isResolved())
-        return invalidParameters();
-    return library.execute(command, sourceByKey(computer), u"result", false, nothingKept(), false,
-                           nullptr);
+        return KezLibrary::invalidParameters();
+    return library.execute(command, KezLibrary::sourceElement(computer.xmlKey()), u"result", false,
+                           KezLibrary::nothingKept(), false, nullptr);
 }
 
 } // namespace

@@ -1,0 +1,146 @@
+// The attached-computer store: one subkey of Targets per computer, named by its id, with the
+// display name in D and the host-port text in N; and the local machine record.
+#include "computers/KezComputers.h"
+
+#include "library/KezLibrary.h"
+#include "params/Computer.h"
+#include "params/Id.h"
+#include "platform/Guid.h"
+#include "platform/Registry.h"
+
+#include <mutex>
+#include <optional>
+
+using Mod::Params::ComputerKind;
+using Mod::Platform::Hive;
+using Mod::Platform::RegistryKey;
+using Mod::Platform::RegType;
+using Mod::Platform::RegValue;
+using Mod::Types::RootKind;
+using Mod::Types::rootProp_t;
+
+namespace {
+
+constexpr const char16_t* kVintrelKeyPath = u"Software\\Corvane\\QRD\\Vintrel";
+constexpr const char16_t* kTargetsName = u"Targets";
+constexpr size_t kIdTextLength = 38;
+// The largest stored value read, in UTF-16 units with its terminating NUL.
+constexpr size_t kValueBufferUnits = 338;
+
+ResultMap invalidParameters() {
+    return Mod::Types::makeErrorResult(KezErrors::kInvalidParameters,
+                                       KezErrors::kInvalidParametersText);
+}
+
+// A stored text value: REG_SZ or REG_EXPAND_SZ (not expanded), at most 338 units with the
+// NUL, an even byte count and a NUL last. A value of 0 bytes is the empty text when
+// `emptyAllowed`, else unreadable.
+std::optional<std::u16string> readStoredText(const RegistryKey& key, const char16_t* name,
+                                             bool emptyAllowed) {
+    std::optional<RegValue> value = key.queryValue(name);
+    if (!value || (value->type != RegType::Sz && value->type != RegType::ExpandSz))
+        return std::nullopt;
+    const std::vector<uint8_t>& data = value->data;
+    if (data.empty())
+        return emptyAllowed ? std::optional<std::u16string>(std::u16string()) : std::nullopt;
+    if (data.size() > kValueBufferUnits * 2 || data.size() % 2 != 0 || data[data.size() - 1] != 0 ||
+        data[data.size() - 2] != 0)
+        return std::nullopt;
+    std::u16string text;
+    for (size_t i = 0; i + 1 < data.size(); i += 2) {
+        const char16_t unit = static_cast<char16_t>(data[i] | data[i + 1] << 8);
+        if (unit == 0)
+            break;
+        text.push_back(unit);
+    }
+    return text;
+}
+
+} // namespace
+
+ResultMap KezComputers::getAttachedComputers(CallInfo) {
+    ResultMap result;
+    Mod::Types::Records& records = result[rootProp_t(u"computers", RootKind::Records)];
+    Computer::makeLocal().appendProps(records);
+
+    std::optional<RegistryKey> targets = RegistryKey::open(Hive::CurrentUser, kTargetsKeyPath);
+    if (!targets)
+        return result;
+    for (const std::u16string& name : targets->subkeys()) {
+        // Only names of an id's length are entries; others (longer ones too) are passed over.
+        if (name.size() != kIdTextLength)
+            continue;
+        std::lock_guard<TargetsWatcher> guard(watcher_);
+        std::optional<RegistryKey> entry =
+            RegistryKey::open(Hive::CurrentUser, std::u16string(kTargetsKeyPath) + u"\\" + name);
+        if (!entry)
+            continue;
+        std::optional<std::u16string> host = readStoredText(*entry, u"N", true);
+        if (!host)
+            continue;
+        std::optional<std::u16string> displayName = readStoredText(*entry, u"D", false);
+        if (!displayName)
+            continue;
+        Computer::fromText(*host, displayName, name, false, ComputerKind::StoredAttached)
+            .appendProps(records);
+    }
+    return result;
+}
+
+ResultMap KezComputers::getLocalMachineInfo(CallInfo) {
+    ResultMap result;
+    Computer::makeLocal().appendProps(result[rootProp_t(u"computers", RootKind::Records)]);
+    return result;
+}
+
+ResultMap KezComputers::addAttachedComputer(CallInfo, const Computer& computer) {
+    if (!computer.isResolved())
+        return invalidParameters();
+    ResultMap result;
+    computer.appendAttachedProps(result[rootProp_t(u"computer", RootKind::Object)]);
+    return result;
+}
+
+ResultMap KezComputers::modifyAttachedComputer(CallInfo, const Computer& computer) {
+    if (!computer.isResolved())
+        return invalidParameters();
+    // Without an id there is no entry to store: one named by the nil id would never be listed
+    // nor removable.
+    if (computer.id().isNil())
+        return invalidParameters();
+    // The list's key must exist; it is never created here.
+    if (!RegistryKey::open(Hive::CurrentUser, kTargetsKeyPath))
+        return invalidParameters();
+    const std::u16string idText = Mod::Platform::formatGuid(computer.id());
+    {
+        std::lock_guard<TargetsWatcher> guard(watcher_);
+        std::optional<RegistryKey> entry = RegistryKey::create(
+            Hive::CurrentUser, std::u16string(kTargetsKeyPath) + u"\\" + idText);
+        if (entry) {
+            // The outcome of the writes is not reported.
+            entry->writeString(u"D", computer.displayName());
+            entry->writeString(u"N", computer.hostPortText());
+        }
+    }
+    ResultMap result;
+    computer.appendProps(result[rootProp_t(u"computer", RootKind::Object)]);
+    return result;
+}
+
+std::nullptr_t KezComputers::removeAttachedComputer(CallInfo, const Id& computer) {
+    if (!computer.isSet())
+        return nullptr;
+    std::optional<RegistryKey> targets = RegistryKey::open(Hive::CurrentUser, kTargetsKeyPath);
+    if (!targets)
+        return nullptr;
+    const std::u16string idText = Mod::Platform::formatGuid(computer.guid());
+    std::lock_guard<TargetsWatcher> guard(watcher_);
+    targets->deleteSubkey(idText); // failures are silent
+    return nullptr;
+}
+
+std::nullptr_t KezComputers::removeAllAttachedComputers(CallInfo) {
+    if (std::optional<RegistryKey> vintrel = RegistryKey::open(Hive::CurrentUser, kVintrelKeyPath))
+        vintrel->deleteTree(kTargetsName); // failures are silent
+    return nullptr;
+}

@@ -1,0 +1,181 @@
+// The attached-computer store end to end: the registry layout it writes and reads, the
+// entries it passes over, ids shared through the computer-id registry, and the local machine.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { setup, viaCallback, utf16z, writeRegistryValue } = require('./helpers');
+
+const env = setup();
+const kez = env.load();
+
+const INVALID = { result: { exitcode: -1, errortext: 'The incoming parameters are invalid.' } };
+const LOCAL_ID = '{00000000-0000-0000-0100-000000000000}';
+const TARGETS = 'Software\\Corvane\\QRD\\Vintrel\\Targets';
+const targetsFolder = path.join(env.registry, 'HKEY_CURRENT_USER', ...TARGETS.split('\\'));
+const guid = (n) => `{${String(n).repeat(8).slice(0, 8)}-1111-4111-8111-${String(n).repeat(12).slice(0, 12)}}`;
+
+const readSz = (id, name) => {
+  const bytes = fs.readFileSync(path.join(targetsFolder, id, `${name}.sz`));
+  return bytes;
+};
+const entries = () => (fs.existsSync(targetsFolder) ? fs.readdirSync(targetsFolder).sort() : null);
+// Writes one stored entry as another program would: values given as [type, bytes].
+function writeEntry(id, values) {
+  fs.mkdirSync(path.join(targetsFolder, id), { recursive: true });
+  for (const [name, [type, data]] of Object.entries(values))
+    writeRegistryValue(env.registry, 'HKEY_CURRENT_USER', `${TARGETS}\\${id}`, name, type, data);
+}
+const localName = os.hostname().split('.')[0].slice(0, 15);
+
+test('without the Targets key: modify is refused, the list holds only the local machine', () => {
+  assert.strictEqual(entries(), null);
+  const computer = { id: guid(1), name: '127.0.0.20' };
+  assert.deepStrictEqual(kez.modifyAttachedComputerSync({ computer }), INVALID);
+  assert.strictEqual(entries(), null, 'the key is never created');
+  const list = kez.getAttachedComputers().computers;
+  assert.deepStrictEqual(list, kez.getLocalMachineInfo().computers);
+  assert.ok(list.length <= 1);
+});
+
+test('the local machine: its name, display name, fixed id and the active port', () => {
+  const [local] = kez.getLocalMachineInfo().computers;
+  assert.ok(local, 'the local name resolves on this machine');
+  assert.strictEqual(local.name, localName);
+  assert.strictEqual(local.displayname, 'localhost');
+  assert.strictEqual(local.id, LOCAL_ID);
+  assert.strictEqual(local.port, 4410);
+  const dword = Buffer.alloc(4);
+  dword.writeUInt32LE(5001);
+  writeRegistryValue(env.registry, 'HKEY_LOCAL_MACHINE', 'SOFTWARE\\Corvane\\QRD\\CommonData\\Network',
+    'TCPPortActive', 'dword', dword);
+  assert.strictEqual(kez.getLocalMachineInfoSync().computers[0].port, 5001);
+});
+
+test('modify stores the computer under its braced upper-case id with D and N', async () => {
+  fs.mkdirSync(targetsFolder, { recursive: true });
+  const id = '{a1b2c3d4-0000-4000-8000-00000000abcd}';
+  const display = 'Lab & <"1">';
+  const result = kez.modifyAttachedComputerSync({
+    computer: { id, name: '127.0.0.2', displayname: display, port: 5000 },
+  });
+  const ID = id.toUpperCase();
+  assert.deepStrictEqual(result, { computer: { port: 5000, name: '127.0.0.2', displayname: display, id: ID } });
+  assert.deepStrictEqual(Object.keys(result.computer), ['port', 'name', 'displayname', 'id']);
+  assert.deepStrictEqual(entries(), [ID]);
+  assert.deepStrictEqual(readSz(ID, 'D'), utf16z(display));
+  assert.deepStrictEqual(readSz(ID, 'N'), utf16z('127.0.0.2:5000'));
+
+  // The same id again rewrites both values; the callback form answers the same record.
+  const again = await viaCallback(kez.modifyAttachedComputerSync, {
+    computer: { id, name: '127.0.0.2:6000', displayname: 'Lab 2' },
+  });
+  assert.strictEqual(again.returned, undefined);
+  assert.deepStrictEqual(again.args, [{ computer: { port: 6000, name: '127.0.0.2', displayname: 'Lab 2', id: ID } }]);
+  assert.deepStrictEqual(entries(), [ID]);
+  assert.deepStrictEqual(readSz(ID, 'D'), utf16z('Lab 2'));
+  assert.deepStrictEqual(readSz(ID, 'N'), utf16z('127.0.0.2:6000'));
+
+  // Another id for an address met before: the entry and the answer keep the first id.
+  const other = kez.modifyAttachedComputerSync({ computer: { id: guid(9), name: '127.0.0.2', displayname: 'Lab 3' } });
+  assert.strictEqual(other.computer.id, ID);
+  assert.deepStrictEqual(entries(), [ID]);
+  assert.deepStrictEqual(readSz(ID, 'D'), utf16z('Lab 3'));
+
+  // Listed before the local machine, with the default display name of host and port.
+  const list = kez.getAttachedComputersSync().computers;
+  assert.deepStrictEqual(list[0], { port: 4410, name: '127.0.0.2', displayname: 'Lab 3', id: ID });
+  assert.strictEqual(list.at(-1).id, LOCAL_ID);
+});
+
+test('modify refuses what cannot be stored and writes nothing', () => {
+  const before = entries();
+  for (const computer of [
+    { id: guid(2), name: 'averyveryverylong' }, // 16 characters: does not resolve
+    { id: guid(2), name: '127.0.0.3:x' },
+    { name: '127.0.0.3' }, // no id: an entry named by the nil id could never be listed
+    { id: '{00000000-0000-0000-0000-000000000000}', name: '127.0.0.3' },
+    { id: 'not-a-guid', name: '127.0.0.3' },
+  ]) {
+    assert.deepStrictEqual(kez.modifyAttachedComputerSync({ computer }), INVALID, JSON.stringify(computer));
+  }
+  assert.deepStrictEqual(kez.modifyAttachedComputerSync(), INVALID);
+  assert.deepStrictEqual(entries(), before);
+});
+
+test('add answers the normalised computer and writes nothing', async () => {
+  const before = entries();
+  const r = kez.addAttachedComputerSync({ computer: { name: '127.0.0.4:5005', displayname: 'New' } });
+  assert.deepStrictEqual(r, { computer: { persistent: true, port: 5005, displayname: 'New', name: '127.0.0.4' } });
+  assert.deepStrictEqual(Object.keys(r.computer), ['persistent', 'port', 'displayname', 'name']);
+  const cb = await viaCallback(kez.addAttachedComputer, { computer: { name: '127.0.0.4' } });
+  assert.deepStrictEqual(cb.args, [{ computer: { persistent: true, port: 4410, displayname: '127.0.0.4:4410', name: '127.0.0.4' } }]);
+  assert.deepStrictEqual(kez.addAttachedComputerSync({ computer: { name: 'abcdefghijklmnop' } }), INVALID);
+  assert.deepStrictEqual(kez.addAttachedComputerSync({}), INVALID);
+  assert.deepStrictEqual(entries(), before);
+});
+
+test('the list passes over entries it cannot read and reads the others', () => {
+  const sz = (text) => ['sz', utf16z(text)];
+  const ok = (n) => ({ N: sz(`127.0.1.${n}:4410`), D: sz(`entry ${n}`) });
+  const rows = [
+    // [subkey name, values, listed]
+    [guid(3), ok(3), true],
+    ['{33333333-1111-4111-8111-33333333333}', ok(4), false], // 37 characters
+    ['{33333333-1111-4111-8111-3333333333333}', ok(5), false], // 39 characters
+    [guid(4), ok(6), true], // after the long name: still listed
+    ['{ZZZZZZZZ-1111-4111-8111-ZZZZZZZZZZZZ}', ok(7), false], // no GUID
+    ['{00000000-0000-0000-0000-000000000000}', ok(8), false], // the nil id
+    [guid(5), { N: sz(`127.0.1.9:${' '.repeat(337 - 14)}4410`), D: sz('long N') }, true], // 337 + NUL
+    [guid(6), { N: sz(`127.0.1.10:${' '.repeat(338 - 15)}4410`), D: sz('too long N') }, false],
+    [guid(7), { N: sz('127.0.1.11:4410'), D: ['sz', Buffer.alloc(0)] }, false], // D of 0 bytes
+    [guid(8), { N: sz('127.0.1.12:4410'), D: sz('') }, true], // empty D with its NUL
+    ['{A1111111-1111-4111-8111-111111111111}', { N: ['expand_sz', utf16z('127.0.1.13:4410')], D: sz('%X%') }, true],
+    ['{A2222222-1111-4111-8111-111111111111}', { N: ['dword', Buffer.alloc(4)], D: sz('dword') }, false],
+    ['{A3333333-1111-4111-8111-111111111111}', { N: ['sz', Buffer.from('127.0.1.14:4410', 'utf16le')], D: sz('no NUL') }, false],
+    ['{A4444444-1111-4111-8111-111111111111}', { N: ['sz', Buffer.concat([utf16z('127.0.1.15'), Buffer.alloc(1)])], D: sz('odd') }, false],
+    ['{A5555555-1111-4111-8111-111111111111}', { D: sz('no N') }, false],
+    ['{A6666666-1111-4111-8111-111111111111}', { N: sz('bad*name:4410'), D: sz('unresolved') }, false],
+  ];
+  for (const [name, values] of rows) writeEntry(name, values);
+  const list = kez.getAttachedComputersSync().computers;
+  const listed = list.map((c) => c.id);
+  for (const [name, , expected] of rows)
+    assert.strictEqual(listed.includes(name.toUpperCase()), expected, name);
+  // Reverse of the enumeration order (by name), the local machine last.
+  const stored = list.slice(0, -1).map((c) => c.id);
+  assert.deepStrictEqual(stored, [...stored].sort().reverse());
+  assert.strictEqual(list.at(-1).id, LOCAL_ID);
+  const byId = Object.fromEntries(list.map((c) => [c.id, c]));
+  assert.deepStrictEqual(byId[guid(5)], { port: 4410, name: '127.0.1.9', displayname: 'long N', id: guid(5) });
+  assert.strictEqual(byId[guid(8)].displayname, '127.0.1.12:4410');
+  assert.strictEqual(byId['{A1111111-1111-4111-8111-111111111111}'].displayname, '%X%');
+});
+
+test('remove deletes one entry; without an id or with the nil id nothing happens', async () => {
+  const id = guid(3);
+  assert.ok(entries().includes(id));
+  const before = entries().length;
+  assert.strictEqual(kez.removeAttachedComputerSync({ computer: {} }), undefined);
+  kez.removeAttachedComputer({ computer: { id: '{00000000-0000-0000-0000-000000000000}' } });
+  kez.removeAttachedComputer();
+  assert.strictEqual(entries().length, before);
+  const cb = await viaCallback(kez.removeAttachedComputer, { computer: { id: id.toLowerCase() } });
+  assert.deepStrictEqual(cb.args, []);
+  assert.strictEqual(cb.returned, undefined);
+  assert.ok(!entries().includes(id));
+  assert.strictEqual(entries().length, before - 1);
+  kez.removeAttachedComputer({ computer: { id } }); // gone already: silent
+});
+
+test('removeAll deletes the whole list; afterwards modify is refused', async () => {
+  const cb = await viaCallback(kez.removeAllAttachedComputersSync);
+  assert.deepStrictEqual(cb.args, []);
+  assert.strictEqual(entries(), null);
+  assert.ok(fs.existsSync(path.dirname(targetsFolder)), 'the parent key stays');
+  assert.strictEqual(kez.removeAllAttachedComputers(), undefined); // nothing left: silent
+  assert.deepStrictEqual(kez.modifyAttachedComputerSync({ computer: { id: guid(1), name: '127.0.0.5' } }), INVALID);
+  assert.deepStrictEqual(kez.getAttachedComputersSync().computers.map((c) => c.id), [LOCAL_ID]);
+});
