@@ -7,7 +7,10 @@
 #include "xml/Transcode.h"
 
 #include <algorithm>
+#include <forward_list>
 #include <iterator>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include <xercesc/sax/AttributeList.hpp>
@@ -20,6 +23,9 @@ using Mod::Types::Record;
 using Mod::Types::Records;
 using Mod::Types::RootKind;
 using Mod::Types::rootProp_t;
+// Names met for every element are compared as u"..."sv views, whose length is known when
+// compiling; a plain u"..." would be measured again at each comparison.
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -38,6 +44,7 @@ constexpr std::u16string_view kMetadataMarker = u"<?modkez-metadata?>";
 
 // Answers whose "&gt;" entities are read as ">" before parsing.
 constexpr std::u16string_view kUnescapeMarks[] = {u"get_list_objects_result", u"get_upgrade_info"};
+constexpr std::u16string_view kGreaterThanEntity = u"&gt;";
 
 // Attributes of a kept element with several attributes that also give a property of their own.
 struct FurtherProperty {
@@ -55,8 +62,28 @@ constexpr FurtherProperty kFurtherProperties[] = {
     {u"result", u"TEXT", u"resulttext"},
 };
 
-bool contains(const std::u16string& text, std::u16string_view part) {
-    return text.find(part) != std::u16string::npos;
+bool contains(std::u16string_view text, std::u16string_view part) {
+    return text.find(part) != std::u16string_view::npos;
+}
+
+// Every "&gt;" in the text replaced by ">", left to right.
+std::u16string unescapeGreaterThanIn(std::u16string_view text) {
+    std::u16string result;
+    result.reserve(text.size());
+    size_t from = 0;
+    for (size_t at = text.find(kGreaterThanEntity); at != std::u16string_view::npos;
+         at = text.find(kGreaterThanEntity, from)) {
+        result.append(text, from, at - from);
+        result += u'>';
+        from = at + kGreaterThanEntity.size();
+    }
+    result.append(text, from, std::u16string_view::npos);
+    return result;
+}
+
+// True for the texts "0" and "1".
+bool isBit(const char16_t* text) {
+    return text != nullptr && (text[0] == u'0' || text[0] == u'1') && text[1] == u'\0';
 }
 
 bool isHighSurrogate(char16_t c) {
@@ -87,13 +114,13 @@ public:
     ~_SaxBaseHandler() override = default;
 
     void startElement(const XMLCh* const name, xercesc::AttributeList& attributes) override {
-        const std::u16string element = transcode(name);
+        const std::u16string_view element(name);
         ++depth_;
-        if (element == u"addparams")
+        if (element == u"addparams"sv)
             depth_ = 5;
-        if (element == u"loggingbase" || element == u"reportingbase")
+        if (element == u"loggingbase"sv || element == u"reportingbase"sv)
             depth_ = 2;
-        else if (depth_ > 3 && element == u"licensekey")
+        else if (depth_ > 3 && element == u"licensekey"sv)
             depth_ = 2;
         if (depth_ == 4)
             depth_ = 3;
@@ -101,20 +128,26 @@ public:
             return;
 
         if (depth_ == 2) {
-            if (element == u"result") {
+            if (element == u"result"sv) {
                 updateResultRecord(attributes);
             } else if (!keptNames_.empty()) {
-                if (element != u"setup")
+                if (element != u"setup"sv)
                     openRecord();
-                if ((element == u"loggingbase" || element == u"source") &&
-                    attributes.getLength() > 0 && !records_.empty())
-                    addProperty(element, typeOf(element))
+                if ((element == u"loggingbase"sv || element == u"source"sv) &&
+                    attributes.getLength() > 0 && !records_.empty()) {
+                    std::u16string property(element);
+                    const PropType type = typeOf(property);
+                    addProperty(std::move(property), type)
                         .setValue(attributes.getValue(XMLSize_t{0}));
+                }
             }
         }
 
-        if (depth_ == targetDepth_ && isKept(element) && !records_.empty())
-            addKeptProperty(element, attributes);
+        if (depth_ == targetDepth_) {
+            const ElementName& known = lookUp(element);
+            if (known.kept && !records_.empty())
+                addKeptProperty(element, known, attributes);
+        }
     }
 
     void characters(const XMLCh* const chars, const XMLSize_t length) override {
@@ -147,15 +180,61 @@ public:
         return Mod::Library::propTypeOf(elementName);
     }
 
-    // The map with every property that got no value removed.
+    // The map with every property that got no value removed. Only a waiting property can be
+    // without value, and only the newest one can wait: every other property gets its value as
+    // it is made, and a waiting one is settled before any property or record is added. So this
+    // looks at that one alone rather than at every property of a long list.
     ResultMap takeResult() {
-        for (auto& entry : map_)
-            for (Record& record : entry.second)
-                record.remove_if([](const prop_t& prop) { return !prop.hasValue(); });
+        if (waiting())
+            records_.front().pop_front();
         return std::move(map_);
     }
 
 private:
+    // What the walk needs of an element name at the depth of the values.
+    struct ElementName {
+        std::u16string element;
+        bool kept;
+        PropType type;
+        // The name of its properties (renamed where asked), shared by all of them.
+        prop_t::SharedName property;
+        // The name met after this one the last time it was met.
+        ElementName* next;
+    };
+
+    // The same element names come again in every record of a list, so each is looked up in the
+    // kept names, the type table and the renames once per parse only, and its properties share
+    // one name string. As the records give their fields in the same order, the name that
+    // followed the previous one last time is tried before the table.
+    const ElementName& lookUp(std::u16string_view element) {
+        if (previousName_ != nullptr && previousName_->next != nullptr &&
+            previousName_->next->element == element)
+            return *(previousName_ = previousName_->next);
+
+        ElementName* known = nullptr;
+        if (const auto found = elementNames_.find(element); found != elementNames_.end()) {
+            known = found->second;
+        } else {
+            std::u16string property(element);
+            if (renames_ != nullptr) {
+                const auto renamed = renames_->find(property);
+                if (renamed != renames_->end())
+                    property = renamed->second;
+            }
+            std::u16string owned(element);
+            const bool kept = isKept(owned);
+            const PropType type = typeOf(owned);
+            seenNames_.push_front(ElementName{std::move(owned), kept, type,
+                                              prop_t::SharedName(std::move(property)), nullptr});
+            known = &seenNames_.front();
+            elementNames_.emplace(known->element, known);
+        }
+        if (previousName_ != nullptr)
+            previousName_->next = known;
+        previousName_ = known;
+        return *known;
+    }
+
     static Record& makeResultRecord(ResultMap& map) {
         Records& records = map[rootProp_t(u"result", RootKind::Object)];
         Record& record = records.emplace_back();
@@ -211,26 +290,22 @@ private:
         records_.emplace_front();
     }
 
-    prop_t& addProperty(std::u16string name, PropType type) {
+    // The name is a std::u16string or a prop_t::SharedName.
+    template <class Name> prop_t& addProperty(Name&& name, PropType type) {
         settleWaiting();
-        return records_.front().emplace_front(std::move(name), type);
+        return records_.front().emplace_front(std::forward<Name>(name), type);
     }
 
-    void addKeptProperty(const std::u16string& element, xercesc::AttributeList& attributes) {
-        std::u16string name = element;
-        if (renames_ != nullptr) {
-            const auto renamed = renames_->find(element);
-            if (renamed != renames_->end())
-                name = renamed->second;
-        }
-        const PropType type = typeOf(element);
-        prop_t& prop = addProperty(std::move(name), type);
+    void addKeptProperty(std::u16string_view element, const ElementName& known,
+                         xercesc::AttributeList& attributes) {
+        const PropType type = known.type;
+        prop_t& prop = addProperty(known.property, type);
 
         const XMLSize_t count = attributes.getLength();
         if (count == 1) {
-            const std::u16string value = transcode(attributes.getValue(XMLSize_t{0}));
-            if (type == PropType::Bool && (value == u"0" || value == u"1"))
-                prop.setBool(value == u"1" ? 1 : 0);
+            const XMLCh* const value = attributes.getValue(XMLSize_t{0});
+            if (type == PropType::Bool && isBit(value))
+                prop.setBool(value[0] == u'1' ? 1 : 0);
             else
                 prop.setValue(value);
             return;
@@ -268,20 +343,15 @@ private:
     std::u16string pendingText_;
     // Decoded metadata that the marker stands for, until the marker is met.
     std::optional<std::u16string> markedText_;
+    // The element names met at the depth of the values, by name (the keys view the names held
+    // in seenNames_, whose nodes never move), and the one met last.
+    std::forward_list<ElementName> seenNames_;
+    std::unordered_map<std::u16string_view, ElementName*> elementNames_;
+    ElementName* previousName_ = nullptr;
 };
 
 std::u16string KezXml::unescapeGreaterThan(const std::u16string& text) {
-    static constexpr std::u16string_view entity = u"&gt;";
-    std::u16string result;
-    result.reserve(text.size());
-    size_t from = 0;
-    for (size_t at = text.find(entity); at != std::u16string::npos; at = text.find(entity, from)) {
-        result.append(text, from, at - from);
-        result += u'>';
-        from = at + entity.size();
-    }
-    result.append(text, from, std::u16string::npos);
-    return result;
+    return unescapeGreaterThanIn(text);
 }
 
 std::optional<std::u16string> KezXml::decodeMetadata(std::u16string_view base64) {
@@ -310,10 +380,13 @@ ResultMap KezXml::parseResult(const char16_t* answer, const std::u16string& resu
                               const KeptNames& keptNames, const Renames* renames,
                               bool valuesAtLevel2) noexcept {
     try {
-        std::u16string text = answer != nullptr ? std::u16string(answer) : std::u16string();
+        // The answer is parsed where it lies (it can run to millions of characters); only an
+        // answer that is rewritten first is copied, into `rewritten`.
+        std::u16string_view text = answer != nullptr ? answer : u"";
+        std::u16string rewritten;
         std::optional<std::u16string> metadata;
 
-        if (const size_t open = text.find(kMetadataOpen); open != std::u16string::npos) {
+        if (const size_t open = text.find(kMetadataOpen); open != std::u16string_view::npos) {
             // The Base64 span never reaches the XML parser. When it decodes to text it is
             // replaced by a marker, and the handler adds the decoded text to the text of the
             // element holding the marker: the metadata element gets the decoded text as its
@@ -322,22 +395,26 @@ ResultMap KezXml::parseResult(const char16_t* answer, const std::u16string& resu
             // opening mark the answer is parsed as it came.
             const size_t spanStart = open + kMetadataOpen.size();
             const size_t close = text.find(kMetadataClose, spanStart);
-            if (close != std::u16string::npos) {
-                metadata =
-                    decodeMetadata(std::u16string_view(text).substr(spanStart, close - spanStart));
+            if (close != std::u16string_view::npos) {
+                metadata = decodeMetadata(text.substr(spanStart, close - spanStart));
                 if (metadata && metadata->empty())
                     metadata.reset();
-                text.replace(spanStart, close - spanStart,
-                             metadata ? kMetadataMarker : std::u16string_view());
+                rewritten = text;
+                rewritten.replace(spanStart, close - spanStart,
+                                  metadata ? kMetadataMarker : std::u16string_view());
+                text = rewritten;
             }
         } else if (std::any_of(std::begin(kUnescapeMarks), std::end(kUnescapeMarks),
-                               [&](std::u16string_view mark) { return contains(text, mark); })) {
-            text = unescapeGreaterThan(text);
+                               [&](std::u16string_view mark) { return contains(text, mark); }) &&
+                   contains(text, kGreaterThanEntity)) {
+            // (Without any "&gt;" there is nothing to replace, and nothing to copy.)
+            rewritten = unescapeGreaterThanIn(text);
+            text = rewritten;
         }
 
         _SaxBaseHandler handler(resultKey, isList, keptNames, renames, valuesAtLevel2,
                                 std::move(metadata));
-        if (!parseXmlWithHandler(text.c_str(), &handler))
+        if (!parseXmlWithHandler(text.data(), text.size(), &handler))
             return Mod::Types::makeErrorResult(kInvalidAnswer, kInvalidAnswerText);
         return handler.takeResult();
     } catch (...) {

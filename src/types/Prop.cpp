@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 namespace Mod::Types {
 
@@ -13,7 +15,7 @@ namespace {
 
 // Reads a base-10 number the way std::stoi/std::stoul do: leading white space, an optional
 // sign, then digits. `end` receives the index behind the last digit; false when no digit.
-bool readNumber(const std::u16string& text, bool& negative, uint64_t& magnitude, bool& overflow,
+bool readNumber(std::u16string_view text, bool& negative, uint64_t& magnitude, bool& overflow,
                 size_t& end) {
     size_t i = 0;
     auto isSpace = [](char16_t c) {
@@ -42,7 +44,15 @@ bool readNumber(const std::u16string& text, bool& negative, uint64_t& magnitude,
 
 } // namespace
 
+const std::u16string& prop_t::SharedName::empty() {
+    static const std::u16string text;
+    return text;
+}
+
 prop_t::prop_t(std::u16string name, PropType type)
+    : name_(std::move(name)), type_(type | PropType::NoValue) {}
+
+prop_t::prop_t(SharedName name, PropType type)
     : name_(std::move(name)), type_(type | PropType::NoValue) {}
 
 prop_t::prop_t(std::u16string name, const char16_t* text)
@@ -67,9 +77,11 @@ prop_t::prop_t(std::u16string name, char value)
 
 void prop_t::setValue(const char16_t* text) {
     type_ &= ~PropType::NoValue;
-    const std::u16string value = text ? std::u16string(text) : std::u16string();
+    // Read where it lies: an answer sets hundreds of thousands of values, and a copy of each
+    // would cost an allocation more.
+    const std::u16string_view value = text ? std::u16string_view(text) : std::u16string_view();
     if (type_ == PropType::Text) {
-        text_ = value;
+        text_.assign(value);
         return;
     }
     if (type_ == PropType::Int32 || type_ == PropType::UInt32) {
@@ -116,7 +128,7 @@ void prop_t::setBool(uint8_t value) {
 bool prop_t::equals(const prop_t& other) const {
     if (type_ != other.type_)
         return false;
-    if (!Mod::Platform::equalsIgnoreCase(name_, other.name_))
+    if (!Mod::Platform::equalsIgnoreCase(name(), other.name()))
         return false;
     if (type_ == PropType::Text)
         return Mod::Platform::equalsIgnoreCase(text_, other.text_);

@@ -4,14 +4,33 @@
 #include "types/PropType.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace Mod::Types {
 
 class prop_t {
 public:
+    // A name that several properties hold together: made once, never changed, and read as the
+    // text it holds (the empty text after a move), so code reading a name as a string needs
+    // no change. Copies share the text.
+    class SharedName {
+    public:
+        SharedName() = default;
+        explicit SharedName(std::u16string text)
+            : text_(std::make_shared<const std::u16string>(std::move(text))) {}
+        operator const std::u16string&() const { return text_ ? *text_ : empty(); }
+
+    private:
+        static const std::u16string& empty();
+        std::shared_ptr<const std::u16string> text_;
+    };
+
     // A property without value yet: the code gets the NoValue flag, the number is 0.
     prop_t(std::u16string name, PropType type);
+    // The same with a name shared with other properties.
+    prop_t(SharedName name, PropType type);
     // Complete properties.
     prop_t(std::u16string name, const char16_t* text);
     prop_t(std::u16string name, std::u16string text);
@@ -47,7 +66,9 @@ public:
     v8::Local<v8::String> toV8Name() const;
 
 private:
-    std::u16string name_;
+    // Shared because the same names come again in every record of a long list: one string per
+    // name instead of one per property.
+    SharedName name_;
     PropType type_;
     std::u16string text_;
     uint32_t number_ = 0;

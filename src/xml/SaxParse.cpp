@@ -139,6 +139,12 @@ size_t textLength(const char16_t* text) {
 bool parseXmlWithHandler(const char16_t* text, xercesc::HandlerBase* handler) {
     if (text == nullptr)
         return false;
+    return parseXmlWithHandler(text, textLength(text), handler);
+}
+
+bool parseXmlWithHandler(const char16_t* text, size_t length, xercesc::HandlerBase* handler) {
+    if (text == nullptr)
+        return false;
     return guarded([&] {
         std::unique_ptr<PieceSplitter> splitter;
         ConfinedParser parser;
@@ -150,7 +156,7 @@ bool parseXmlWithHandler(const char16_t* text, xercesc::HandlerBase* handler) {
         // The text is UTF-16 whatever its declaration says (or whether it has one): without
         // being told, the parser would read a text without declaration, or one naming another
         // encoding, as UTF-8 and refuse it.
-        return parser.parse(text, textLength(text) * sizeof(char16_t), kNativeUtf16);
+        return parser.parse(text, length * sizeof(char16_t), kNativeUtf16);
     });
 }
 

@@ -1,5 +1,6 @@
 // SAX parsing of XML held in memory, without fetching anything from outside the document.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -9,6 +10,8 @@
 // Parses a NUL-terminated UTF-16 text with one handler (document and error handler; may be
 // null). True when the parser counted no error.
 bool parseXmlWithHandler(const char16_t* text, xercesc::HandlerBase* handler);
+// The same for a text of `length` code units, which need not end in NUL.
+bool parseXmlWithHandler(const char16_t* text, size_t length, xercesc::HandlerBase* handler);
 
 namespace Mod::Xml {
 

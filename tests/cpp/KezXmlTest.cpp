@@ -252,6 +252,9 @@ TEST(KezXmlTest, DepthRules) {
          "result({value=5},{exitcode=0,errortext='OK'})"},
         {"value at depth 2 before the result", kValue, answer(u"<value>5</value>" + kOk),
          "result({value=5},{exitcode=0,errortext='OK'})"},
+        // The text that was waiting when addparams moved the depth gets no value: no property.
+        {"a value broken off by addparams", kValue, answer(kOk + u"<value>7<addparams/></value>"),
+         "result({},{exitcode=0,errortext='OK'})"},
     });
 }
 
