@@ -1,9 +1,9 @@
 // The rights of a computer known only by its registered id: the host element that the
 // computer-id registry holds is what the rights command sends.
+#include "StandInFixture.h"
 #include "library/KezLibrary.h"
 #include "params/ComputerIdRegistry.h"
 #include "params/Id.h"
-#include "platform/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -16,50 +16,13 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using Mod::Params::ComputerIdRegistry;
 using Mod::Params::Id;
 using Mod::Params::IdKind;
-using Mod::Platform::Hive;
-using Mod::Platform::RegistryKey;
 using Mod::Types::RootKind;
 using Mod::Types::rootProp_t;
 
-class KezLibraryRightsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("modkez-rights-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "registry");
-        fs::create_directories(dir_ / "answers");
-        ::setenv("MOD_KEZ_REGISTRY", (dir_ / "registry").c_str(), 1);
-        ::setenv("KEZRON_SIM_ANSWERS", (dir_ / "answers").c_str(), 1);
-        ::setenv("KEZRON_SIM_LOG", (dir_ / "sim.log").c_str(), 1);
-        auto key = RegistryKey::create(Hive::LocalMachine, u"Software\\CORVANE\\PLOVA\\Global");
-        std::u16string folder;
-        for (char c : std::string(MODKEZ_SIM_FOLDER))
-            folder += static_cast<char16_t>(c);
-        key->writeString(u"SharedPath", folder);
-        library_ = std::make_unique<KezLibrary>();
-    }
-    void TearDown() override {
-        library_.reset();
-        ::unsetenv("KEZRON_SIM_ANSWERS");
-        ::unsetenv("KEZRON_SIM_LOG");
-        ::unsetenv("MOD_KEZ_REGISTRY");
-        fs::remove_all(dir_);
-    }
-
-    std::string log() {
-        std::ifstream in(dir_ / "sim.log");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    fs::path dir_;
-    std::unique_ptr<KezLibrary> library_;
-};
+using KezLibraryRightsTest = StandInFixture;
 
 // The rights of a result map as name -> allowed.
 std::map<std::u16string, bool> rightsOf(const ResultMap& map) {

@@ -34,6 +34,32 @@ test('exports the functions built so far, each twin a distinct function', () => 
     assert.strictEqual(kez[`${name}Sync`], undefined);
 });
 
+// The module's function index, in its order.
+const index = ['isAvailable', 'xml2knownComputers', 'removeAllAttachedComputers', 'openSession',
+  'getAttachedComputers', 'getLocalMachineInfo', 'addAttachedComputer', 'abortTask',
+  'modifyAttachedComputer', 'removeAttachedComputer', 'getComputerRights', 'setComputerRights',
+  'knownComputers2Xml', 'startAttachedComputersNotifications', 'stopAttachedComputersNotifications',
+  'getLoadIntoTargetInfo', 'getLoadFromTargetInfo', 'getContainers', 'createContainer',
+  'renameContainer', 'deleteContainer', 'getLicenses', 'deleteOffline', 'getOfflineTransferableLks',
+  'deleteLicenseKey', 'upgradeLicenseKey', 'downgradeLicenseKey', 'transferLicense', 'getUpgradeInfo',
+  'getAddInMenus', 'getTargetOcxParam', 'sendTargetOcxParam', 'initializePlugins', 'getHistory',
+  'reportGetConfig', 'networkGetConfig', 'reportSetConfig', 'reportGetEntries',
+  'getReportEntriesAsXML', 'reportManual', 'getStatisticData', 'getUsedFiles', 'putHistory',
+  'removeFromHistory', 'addToHistory', 'getVersionInfo', 'getFileVersionInfoForPxt', 'checkComputer',
+  'getProtocolEntries', 'search', 'deleteProtocolEntries', 'getInstalledSoftware', 'getTargetInfo',
+  'getTargetLkDemand', 'closeTarget', 'getMatchingLicenseKey', 'getAddColumns', 'getLicenseMetadata',
+  'startUsbNotifications', 'stopUsbNotifications'];
+
+test('functions are exported in the order of the index, each followed by its twin', () => {
+  const expected = [];
+  for (const name of index) {
+    if (!(name in kez)) continue;
+    expected.push(name);
+    if (withTwin.includes(name)) expected.push(`${name}Sync`);
+  }
+  assert.deepStrictEqual(Object.keys(kez), expected);
+});
+
 test('require of the package returns the add-on itself', () => {
   assert.strictEqual(require('../..'), require('../../build/Mod_Kez.node'));
 });
