@@ -18,6 +18,8 @@ void createModuleGlobals() {
     try {
         xercesc::XMLPlatformUtils::Initialize("en_US");
         globals.library = std::make_unique<KezLibrary>();
+        // Its listener is idle: no thread runs until the first start.
+        globals.usbNotifier = std::make_unique<UsbNotifier>();
         // Its watcher is idle: no thread runs until the first start.
         globals.computers = std::make_unique<KezComputers>();
     } catch (...) {
@@ -30,6 +32,7 @@ void createModuleGlobals() {
 void destroyModuleGlobals() {
     ModuleGlobals& globals = moduleGlobals();
     globals.library.reset();
-    globals.computers.reset(); // stops the watcher thread when it runs
+    globals.usbNotifier.reset(); // stops the listener when it runs
+    globals.computers.reset();   // stops the watcher thread when it runs
     xercesc::XMLPlatformUtils::Terminate();
 }

@@ -1,6 +1,7 @@
 // The process-wide objects that live as long as the loaded module.
 #pragma once
 #include "computers/KezComputers.h"
+#include "computers/UsbNotifier.h"
 #include "library/KezLibrary.h"
 
 #include <memory>
@@ -9,6 +10,7 @@
 // emptied by destroyModuleGlobals at process exit.
 struct ModuleGlobals {
     std::unique_ptr<KezLibrary> library;
+    std::unique_ptr<UsbNotifier> usbNotifier;
     std::unique_ptr<KezComputers> computers;
 };
 ModuleGlobals& moduleGlobals();
@@ -21,6 +23,11 @@ inline KezLibrary* libraryObject() {
 // The one KezComputers.
 inline KezComputers* computersObject() {
     return moduleGlobals().computers.get();
+}
+
+// The one UsbNotifier.
+inline UsbNotifier* usbNotifierObject() {
+    return moduleGlobals().usbNotifier.get();
 }
 
 // Starts the XML library and creates the process-wide objects; registers their deletion at exit.

@@ -21,13 +21,14 @@ const withTwin = [
   'networkGetConfig', 'getStatisticData', 'getUsedFiles',
   'xml2knownComputers', 'knownComputers2Xml', 'removeAllAttachedComputers', 'getAttachedComputers',
   'getLocalMachineInfo', 'addAttachedComputer', 'modifyAttachedComputer', 'removeAttachedComputer',
-  'stopAttachedComputersNotifications',
+  'stopAttachedComputersNotifications', 'stopUsbNotifications',
 ];
-const withoutTwin = ['isAvailable', 'startAttachedComputersNotifications'];
+const withoutTwin = ['isAvailable', 'startAttachedComputersNotifications', 'startUsbNotifications'];
 
-test('exports the functions built so far, each twin a distinct function', () => {
+test('exports the 117 functions, each twin a distinct function', () => {
   const expected = [...withoutTwin, ...withTwin, ...withTwin.map((n) => `${n}Sync`)].sort();
   assert.deepStrictEqual(Object.keys(kez).sort(), expected);
+  assert.strictEqual(expected.length, 117);
   for (const name of Object.keys(kez)) assert.strictEqual(typeof kez[name], 'function', name);
   for (const name of withTwin) assert.notStrictEqual(kez[name], kez[`${name}Sync`]);
   for (const name of ['isAvailable', 'startAttachedComputersNotifications', 'startUsbNotifications'])
