@@ -1,5 +1,5 @@
-// A first walk through the module against the stand-in licence manager: is it there, the
-// licence keys of its containers, and a transfer of one key from one container to another.
+// A first walk through the module against the stand-in licence manager: is it there, its
+// containers, the licence keys of each, a transfer of one key, and the history of computers.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -15,13 +15,6 @@ fs.writeFileSync(path.join(key, 'SharedPath.sz'),
 process.env.MOD_KEZ_REGISTRY = registry;
 
 const kez = require(root);
-
-// The stand-in's demo containers (storage targets and licence-key folders).
-const containers = [
-  { id: '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E01}', name: 'Kezron dongle 10001' },
-  { id: '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E02}', name: 'Local software licences' },
-  { id: '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E03}', name: 'Licence-key folder C:\\Licenses' },
-];
 
 function table(rows, columns) {
   const widths = columns.map((c) => Math.max(c.length, ...rows.map((r) => String(r[c] ?? '').length)));
@@ -44,15 +37,24 @@ function main() {
     console.log('Build first (npm install), so that build/kezron-sim holds the stand-in.');
     process.exit(1);
   }
+  const listed = kez.getContainersSync({ computer: { name: 'localhost' } });
+  console.log(`\nContainers of this computer: exit code ${listed.result.exitcode} (${listed.result.errortext})`);
+  table(listed.containers, ['id', 'displayname', 'path', 'type']);
+  const containers = listed.containers.map((c) => ({ id: c.id, name: c.displayname }));
   for (const c of containers) showLicences(c);
 
-  const [from, to] = containers;
+  // R&D Tools moves from the dongle to the local software licences.
+  const from = containers.find((c) => c.name === 'Kezron dongle 10001');
+  const to = containers.find((c) => c.name === 'Local software licences');
   const license = { name: 'R&D Tools', serialid: 'KZ-10001-0001', plugintype: '{7C1D5E3A-2B4F-4A6C-9E8D-1F2A3B4C5D6E}' };
   console.log(`\nTransferring "${license.name}" from ${from.name} to ${to.name} (on the thread pool) ...`);
   kez.transferLicense((r) => {
     console.log(`Transfer: exit code ${r.result.exitcode} (${r.result.errortext})`);
     showLicences(from);
     showLicences(to);
+    const history = kez.getHistory();
+    console.log(`\nComputers the licence manager has met: exit code ${history.result.exitcode}`);
+    table(history.pclist || [], ['source']);
     fs.rmSync(registry, { recursive: true, force: true });
   }, { sourcecontainer: { id: from.id }, destinationcontainer: { id: to.id }, license });
 }
