@@ -6,12 +6,11 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { setup, viaCallback, utf16z, writeRegistryValue } = require('./helpers');
+const { setup, viaCallback, utf16z, writeRegistryValue, INVALID } = require('./helpers');
 
 const env = setup();
 const kez = env.load();
 
-const INVALID = { result: { exitcode: -1, errortext: 'The incoming parameters are invalid.' } };
 const LOCAL_ID = '{00000000-0000-0000-0100-000000000000}';
 const TARGETS = 'Software\\Corvane\\QRD\\Vintrel\\Targets';
 const targetsFolder = path.join(env.registry, 'HKEY_CURRENT_USER', ...TARGETS.split('\\'));

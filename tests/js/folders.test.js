@@ -3,27 +3,19 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { setup, viaCallback } = require('./helpers');
+const { setup, viaCallback, DECLARATION, INVALID, command } = require('./helpers');
 
 const env = setup();
+const { documents, sent } = env;
 const kez = env.load();
 
 const DONGLE = '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E01}';
 const FOLDER = '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E03}';
 const RD_FOLDER = '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E04}';
 const NIL = '{00000000-0000-0000-0000-000000000000}';
-const DECLARATION = '<?xml version="1.0" encoding="UTF-16" standalone="yes" ?>';
 const PLUGIN = '<plugin GUID="{CE47C258-A2B3-4008-A7B7-15D6EE1DF515}"/>';
-const INVALID = { result: { exitcode: -1, errortext: 'The incoming parameters are invalid.' } };
 const LOCAL = { name: 'localhost' };
 
-const documents = () => env.calls().filter((c) => c.call === 'KezExec').map((c) => c.document);
-function sent(fn) {
-  env.clearLog();
-  const result = fn();
-  return { result, docs: documents() };
-}
-const command = (name, content) => `${DECLARATION}<${name}>${content}</${name}>`;
 const containers = () => kez.getContainersSync({ computer: LOCAL }).containers;
 const byPath = (path) => containers().find((c) => c.path === path);
 function assertDone(r) {

@@ -24,6 +24,12 @@ function writeSharedPath(registry, folder = simFolder) {
     utf16z(folder));
 }
 
+// What every command document starts with, and a command element around its content.
+const DECLARATION = '<?xml version="1.0" encoding="UTF-16" standalone="yes" ?>';
+const command = (name, content) => `${DECLARATION}<${name}>${content}</${name}>`;
+const INVALID = { result: { exitcode: -1, errortext: 'The incoming parameters are invalid.' } };
+const NO_RESPONSE = 'The Kezron did not respond.';
+
 // Prepares the environment of this test process: registry root, log file, answers folder.
 // With `sharedPath` false the registry stays empty.
 function setup({ sharedPath = true } = {}) {
@@ -37,18 +43,28 @@ function setup({ sharedPath = true } = {}) {
   process.env.KEZRON_SIM_LOG = log;
   process.env.KEZRON_SIM_ANSWERS = answers;
   if (sharedPath) writeSharedPath(registry);
+  const calls = () => {
+    if (!fs.existsSync(log)) return [];
+    return fs.readFileSync(log, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l));
+  };
+  const clearLog = () => fs.rmSync(log, { force: true });
+  const execs = () => calls().filter((c) => c.call === 'KezExec');
+  const documents = () => execs().map((c) => c.document);
   return {
     dir,
     registry,
     answers,
     log,
-    // Every logged entry-point call so far.
-    calls() {
-      if (!fs.existsSync(log)) return [];
-      return fs.readFileSync(log, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l));
-    },
-    clearLog() {
-      fs.rmSync(log, { force: true });
+    // Every logged entry-point call so far, the KezExec calls, and their documents.
+    calls,
+    clearLog,
+    execs,
+    documents,
+    // Runs fn with a fresh log: its result and the documents it sent.
+    sent(fn) {
+      clearLog();
+      const result = fn();
+      return { result, docs: documents() };
     },
     answer(command, { xml, status, delay } = {}) {
       if (xml !== undefined) fs.writeFileSync(path.join(answers, `${command}.xml`), xml);
@@ -71,4 +87,4 @@ function viaCallback(fn, ...args) {
   });
 }
 
-module.exports = { root, simFolder, setup, writeSharedPath, writeRegistryValue, utf16z, viaCallback };
+module.exports = { DECLARATION, INVALID, NO_RESPONSE, command, root, simFolder, setup, writeSharedPath, writeRegistryValue, utf16z, viaCallback };

@@ -3,23 +3,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { setup, viaCallback } = require('./helpers');
+const { setup, viaCallback, DECLARATION, INVALID, NO_RESPONSE, command } = require('./helpers');
 
 const env = setup();
+const { execs, documents, sent } = env;
 const kez = env.load();
 
-const DECLARATION = '<?xml version="1.0" encoding="UTF-16" standalone="yes" ?>';
-const NO_RESPONSE = 'The Kezron did not respond.';
-const INVALID = { result: { exitcode: -1, errortext: 'The incoming parameters are invalid.' } };
 
-const execs = () => env.calls().filter((c) => c.call === 'KezExec');
-const documents = () => execs().map((c) => c.document);
-function sent(fn) {
-  env.clearLog();
-  const result = fn();
-  return { result, docs: documents() };
-}
-const command = (name, content) => `${DECLARATION}<${name}>${content}</${name}>`;
 const history = () => kez.getHistory().pclist.map((r) => r.source);
 function assertDone(r, keys = ['result']) {
   assert.strictEqual(r.result.exitcode, 0, JSON.stringify(r));

@@ -3,18 +3,17 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { setup, viaCallback } = require('./helpers');
+const { setup, viaCallback, DECLARATION, INVALID } = require('./helpers');
 
 const env = setup();
+const { documents, sent } = env;
 const kez = env.load();
 
 const DONGLE = '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E01}';
 const SOFT = '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E02}';
 const FOLDER = '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E03}';
 const DONGLE_PLUGIN = '{7C1D5E3A-2B4F-4A6C-9E8D-1F2A3B4C5D6E}';
-const DECLARATION = '<?xml version="1.0" encoding="UTF-16" standalone="yes" ?>';
 const OK = { exitcode: 0, errortext: 'OK' };
-const INVALID = { result: { exitcode: -1, errortext: 'The incoming parameters are invalid.' } };
 
 const names = (r) => r.licenses.map((l) => l.name);
 // A result the licence manager answered with success, holding exactly these further keys.
@@ -22,13 +21,6 @@ function assertDone(r, keys = ['result']) {
   assert.strictEqual(r.result.exitcode, 0, JSON.stringify(r));
   assert.strictEqual(typeof r.result.errortext, 'string');
   assert.deepStrictEqual(Object.keys(r).sort(), [...keys].sort());
-}
-const documents = () => env.calls().filter((c) => c.call === 'KezExec').map((c) => c.document);
-// Runs fn and answers the documents it sent.
-function sent(fn) {
-  env.clearLog();
-  const result = fn();
-  return { result, docs: documents() };
 }
 const rdTools = { name: 'R&D Tools', serialid: 'KZ-10001-0001', plugintype: DONGLE_PLUGIN };
 

@@ -6,25 +6,17 @@ const assert = require('node:assert');
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { setup, root, viaCallback } = require('./helpers');
+const { setup, root, viaCallback, DECLARATION, INVALID, command } = require('./helpers');
 
 const env = setup();
+const { documents, sent } = env;
 const kez = env.load();
 
-const DECLARATION = '<?xml version="1.0" encoding="UTF-16" standalone="yes" ?>';
-const INVALID = { result: { exitcode: -1, errortext: 'The incoming parameters are invalid.' } };
 const LOCAL = { name: 'localhost' };
 const PROTOCOL_FIELDS = ['application', 'destinationhost', 'displayname', 'inithost', 'license',
   'loggingbase', 'methode', 'result', 'resulttext', 'serialid', 'sourcehost', 'starttime',
   'stoptime', 'type', 'user', 'version'];
 
-const documents = () => env.calls().filter((c) => c.call === 'KezExec').map((c) => c.document);
-function sent(fn) {
-  env.clearLog();
-  const result = fn();
-  return { result, docs: documents() };
-}
-const command = (name, content) => `${DECLARATION}<${name}>${content}</${name}>`;
 
 test('getProtocolEntries writes the entries element only when a limit is given', () => {
   const source = '<source NAME="localhost"/>';

@@ -3,25 +3,15 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { setup, viaCallback } = require('./helpers');
+const { setup, viaCallback, DECLARATION, INVALID, NO_RESPONSE, command } = require('./helpers');
 
 const env = setup();
+const { execs, documents, sent } = env;
 const kez = env.load();
 
-const DECLARATION = '<?xml version="1.0" encoding="UTF-16" standalone="yes" ?>';
-const NO_RESPONSE = 'The Kezron did not respond.';
-const INVALID = { result: { exitcode: -1, errortext: 'The incoming parameters are invalid.' } };
 const LOCAL_ID = '{00000000-0000-0000-0100-000000000000}';
 const LOCAL = { name: 'localhost' };
 
-const execs = () => env.calls().filter((c) => c.call === 'KezExec');
-const documents = () => execs().map((c) => c.document);
-function sent(fn) {
-  env.clearLog();
-  const result = fn();
-  return { result, docs: documents() };
-}
-const command = (name, content) => `${DECLARATION}<${name}>${content}</${name}>`;
 // The private sessions of the calls logged so far: each opened, used once and closed once.
 function assertPrivateSessions(count) {
   const calls = env.calls();

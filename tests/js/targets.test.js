@@ -3,22 +3,14 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { setup, viaCallback } = require('./helpers');
+const { setup, viaCallback, DECLARATION, INVALID, command } = require('./helpers');
 
 const env = setup();
+const { documents, sent } = env;
 const kez = env.load();
 
 const DONGLE = '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E01}';
-const DECLARATION = '<?xml version="1.0" encoding="UTF-16" standalone="yes" ?>';
-const INVALID = { result: { exitcode: -1, errortext: 'The incoming parameters are invalid.' } };
 
-const documents = () => env.calls().filter((c) => c.call === 'KezExec').map((c) => c.document);
-function sent(fn) {
-  env.clearLog();
-  const result = fn();
-  return { result, docs: documents() };
-}
-const command = (name, content) => `${DECLARATION}<${name}>${content}</${name}>`;
 
 // Each target function and the command it sends; the two load directions are crossed.
 const targetCommands = [
