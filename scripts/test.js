@@ -13,7 +13,7 @@ function run(cmd, args, options = {}) {
   if (r.status !== 0) failed = true;
 }
 
-run('ctest', ['--test-dir', path.join(root, 'build'), '--output-on-failure', '-j', '8']);
+run('ctest', ['--test-dir', path.join(root, 'build'), '--output-on-failure', '--no-tests=error', '-j', '8']);
 
 const jsDir = path.join(root, 'tests', 'js');
 const files = fs.readdirSync(jsDir).filter((f) => f.endsWith('.test.js')).sort()

@@ -11,6 +11,8 @@ const { setup, root } = require('./helpers');
 const env = setup();
 const wrapper = ['/usr/lib/x86_64-linux-gnu/libnss_wrapper.so', '/usr/lib/libnss_wrapper.so']
   .find((p) => fs.existsSync(p));
+// The wrapper joins what is preloaded already (a sanitizer runtime, say) instead of replacing it.
+const preload = (library) => [process.env.LD_PRELOAD, library].filter(Boolean).join(' ');
 const hosts = path.join(root, 'tests', 'cpp', 'fixtures', 'hosts');
 const DONGLE = '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E01}';
 
@@ -33,7 +35,7 @@ test('command targets resolve through the resolver and are named by their key te
   env.clearLog();
   const out = execFileSync(process.execPath, ['-e', script], {
     env: { ...process.env, MOD_KEZ_ROOT: root, COMPUTERS: JSON.stringify(computers),
-      LD_PRELOAD: wrapper, NSS_WRAPPER_HOSTS: hosts },
+      LD_PRELOAD: preload(wrapper), NSS_WRAPPER_HOSTS: hosts },
     encoding: 'utf8',
   });
   const codes = JSON.parse(out);

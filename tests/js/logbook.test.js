@@ -177,6 +177,8 @@ test('each function gives the same result through its callback and its twin', as
 
 const wrapper = ['/usr/lib/x86_64-linux-gnu/libnss_wrapper.so', '/usr/lib/libnss_wrapper.so']
   .find((p) => fs.existsSync(p));
+// The wrapper joins what is preloaded already (a sanitizer runtime, say) instead of replacing it.
+const preload = (library) => [process.env.LD_PRELOAD, library].filter(Boolean).join(' ');
 
 test('the logbook is read by the computer name alone, deleted and searched by its key text', { skip: !wrapper }, () => {
   const script = `
@@ -188,7 +190,7 @@ test('the logbook is read by the computer name alone, deleted and searched by it
     }`;
   env.clearLog();
   execFileSync(process.execPath, ['-e', script], {
-    env: { ...process.env, MOD_KEZ_ROOT: root, LD_PRELOAD: wrapper,
+    env: { ...process.env, MOD_KEZ_ROOT: root, LD_PRELOAD: preload(wrapper),
       NSS_WRAPPER_HOSTS: path.join(root, 'tests', 'cpp', 'fixtures', 'hosts') },
   });
   const names = documents().map((d) => /<source NAME="([^"]*)"\/>/.exec(d)[1]);
