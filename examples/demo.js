@@ -8,7 +8,7 @@ const path = require('path');
 // A fresh registry whose SharedPath names the stand-in that the build made.
 const root = path.resolve(__dirname, '..');
 const registry = fs.mkdtempSync(path.join(os.tmpdir(), 'modkez-demo-'));
-const key = path.join(registry, 'HKEY_LOCAL_MACHINE', 'Software', 'CORVANE', 'PLOVA', 'Global');
+const key = path.join(registry, 'HKEY_LOCAL_MACHINE', 'Software', 'Corvane', 'PLOVA', 'Global');
 fs.mkdirSync(key, { recursive: true });
 fs.writeFileSync(path.join(key, 'SharedPath.sz'),
   Buffer.from(path.join(root, 'build', 'kezron-sim') + '\0', 'utf16le'));
