@@ -1,5 +1,6 @@
 // SAX parsing of XML held in memory. Nothing outside the document is read (no external DTD,
-// no external entity), entity expansion is bounded, and no exception leaves these functions.
+// no external entity), a document that declares an entity is refused, and no exception leaves
+// these functions.
 #include "xml/SaxParse.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
 namespace {
 
@@ -33,11 +35,25 @@ constexpr const XMLCh* kNativeUtf16 = u"UTF-16BE";
 constexpr const XMLCh* kNativeUtf16 = u"UTF-16LE";
 #endif
 
+// Thrown to end the parse of a document that declares an entity.
+struct EntityDeclared {};
+
+// Refuses every document whose DOCTYPE declares an entity, general or parameter, before
+// anything could be expanded: the answers and the documents this module writes never declare
+// one, and an expansion of one large entity many times would take seconds and gigabytes
+// whatever the count limit.
+class EntityRefusingParser : public xercesc::SAXParser {
+public:
+    void entityDecl(const xercesc::DTDEntityDecl&, const bool, const bool) override {
+        throw EntityDeclared{};
+    }
+};
+
 // A parser set up for documents from outside; keeps the security manager alive as long as the
 // parser that points to it.
 class ConfinedParser {
 public:
-    ConfinedParser() : parser_(std::make_unique<xercesc::SAXParser>()) {
+    ConfinedParser() : parser_(std::make_unique<EntityRefusingParser>()) {
         security_.setEntityExpansionLimit(kEntityExpansionLimit);
         parser_->setSecurityManager(&security_);
         parser_->setLowWaterMark(0);
@@ -61,7 +77,7 @@ public:
 
 private:
     xercesc::SecurityManager security_;
-    std::unique_ptr<xercesc::SAXParser> parser_;
+    std::unique_ptr<EntityRefusingParser> parser_;
 };
 
 bool isHighSurrogate(XMLCh c) {
@@ -120,6 +136,8 @@ template <class Step> bool guarded(Step&& step) {
     } catch (const xercesc::XMLException&) {
         return false;
     } catch (const xercesc::SAXException&) {
+        return false;
+    } catch (const EntityDeclared&) {
         return false;
     } catch (...) {
         // A handler's own failure (std::bad_alloc or anything else) ends the parse as well.
