@@ -25,8 +25,9 @@ constexpr XMLSize_t kPieceSize = 260;
 // reader's 16 K characters): a smaller buffer makes the parser refuse any run of text longer
 // than itself as a fatal error, so pieces are cut by PieceSplitter instead.
 constexpr XMLSize_t kCharacterBufferSize = 64 * 1024;
-// References to entities declared by the document itself; a document needing more is refused,
-// which stops exponential ("billion laughs") and repeated large expansions.
+// References to entities declared by the document itself; a document needing more is refused.
+// Documents declaring entities are refused anyway (EntityRefusingParser); the limit stays as a
+// second bound.
 constexpr XMLSize_t kEntityExpansionLimit = 1000;
 // The code units of a char16_t text as bytes in memory.
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
@@ -44,9 +45,15 @@ struct EntityDeclared {};
 // whatever the count limit.
 class EntityRefusingParser : public xercesc::SAXParser {
 public:
+    // The parser reports declarations only while it has a DTD handler.
+    EntityRefusingParser() { setDTDHandler(&declarations_); }
+
     void entityDecl(const xercesc::DTDEntityDecl&, const bool, const bool) override {
         throw EntityDeclared{};
     }
+
+private:
+    xercesc::HandlerBase declarations_; // notation and unparsed-entity reports, ignored
 };
 
 // A parser set up for documents from outside; keeps the security manager alive as long as the
