@@ -32,7 +32,7 @@ test('names and display names are escaped and come back as they were', () => {
   const display = 'R&D "Lab" <1>\n\ttab\'s';
   const text = toXml([{ name: 'a&b<c".corp', displayname: display, persistent: true, port: 1 }]);
   assert.strictEqual(text, `${START}<host name="a&amp;b&lt;c&quot;.corp" port="1" persistent="true" ` +
-    `displayname="R&amp;D &quot;Lab&quot; &lt;1>&#xA;&#x9;tab's" />${END}`);
+    `displayname="R&amp;D &quot;Lab&quot; &lt;1&gt;&#xA;&#x9;tab's" />${END}`);
   // An attribute value cannot be closed early: the text stays one element.
   assert.deepStrictEqual(fromXml(text), [host('a&b<c".corp', 1, true, display)]);
 });
@@ -103,6 +103,6 @@ test('documents from outside load nothing external and cannot expand without bou
   const expanded = fromXml(`<?xml version="1.0"?><!DOCTYPE history [${bomb}]>` +
     '<history><host name="a.b"/><host name="c.d" displayname="&e9;"/></history>');
   assert.ok(Date.now() - started < 5000);
-  assert.ok(JSON.stringify(expanded).length < 100000);
-  assert.deepStrictEqual(expanded[0], host('a.b', 4410, false, 'a.b:4410'));
+  // A document that declares entities is refused as a whole.
+  assert.deepStrictEqual(expanded, []);
 });
