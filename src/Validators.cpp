@@ -1,6 +1,6 @@
-// Validators of GUID texts, IP addresses, DNS domains and short computer names, and the
-// local computer name. The expressions run on ICU's matcher, whose backtracking lives on the
-// heap with a bound, so no input can overflow the stack.
+// Validators of GUID texts, IP addresses, DNS domains, short computer names and texts for XML
+// documents, and the local computer name. The expressions run on ICU's matcher, whose
+// backtracking lives on the heap with a bound, so no input can overflow the stack.
 #include "Validators.h"
 
 #include <climits>
@@ -82,6 +82,28 @@ bool isValidShortName(const std::u16string& text) {
     if (text.empty() || text.size() > kMaxShortNameLength)
         return false;
     return text.find_first_of(u"<>\\/:?*\"|") == std::u16string::npos;
+}
+
+bool isXmlText(std::u16string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0x20 && c < 0xD800)
+            continue;
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            continue;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            // A high surrogate counts only with its low half right after it.
+            if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+                ++i;
+                continue;
+            }
+            return false;
+        }
+        if (c >= 0xE000 && c <= 0xFFFD)
+            continue;
+        return false; // other controls, a lone low surrogate, U+FFFE, U+FFFF
+    }
+    return true;
 }
 
 void getLocalComputerName(std::u16string& name) {

@@ -1,7 +1,8 @@
-// Validators of GUID texts, IP addresses, DNS domains and short computer names, and the
-// local computer name.
+// Validators of GUID texts, IP addresses, DNS domains, short computer names and texts for
+// XML documents, and the local computer name.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace Mod {
 
@@ -13,6 +14,9 @@ bool isIpAddress(const std::u16string& text);
 bool isHostName(const std::u16string& text);
 // 1 to 15 characters, none of < > \ / : ? * " |
 bool isValidShortName(const std::u16string& text);
+// True when an XML 1.0 document can carry every character of the text: tab, LF, CR, U+0020 to
+// U+D7FF, U+E000 to U+FFFD and paired surrogates. A NUL anywhere in the text counts.
+bool isXmlText(std::u16string_view text);
 // The local computer's name; "localhost" when it cannot be read.
 void getLocalComputerName(std::u16string& name);
 

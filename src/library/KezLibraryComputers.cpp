@@ -76,7 +76,7 @@ ResultMap KezLibrary::getInstalledSoftware(CallInfo, const Computer& computer) c
 }
 
 ResultMap KezLibrary::openSession(CallInfo, const Entry& language) const {
-    if (!language.hasValue())
+    if (!language.hasValue() || !language.isUsable())
         return invalidParameters();
     return execute(u"open_session", language.toXml(), u"result", false, nothingKept(), false,
                    nullptr);

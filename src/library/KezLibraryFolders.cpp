@@ -40,7 +40,7 @@ ResultMap KezLibrary::getContainers(CallInfo, const Computer& computer) const {
 }
 
 ResultMap KezLibrary::createContainer(CallInfo, const Id& parent, const Path& folder) const {
-    if (!parent.isSet() || !folder.isAbsolute())
+    if (!parent.isSet() || !folder.isAbsolute() || !folder.fitsXml())
         return invalidParameters();
     return execute(u"create_licensekey_folder",
                    Mod::formatWString(kFolderTemplate, folder.toXml(), parent.toXml()), u"result",
@@ -48,7 +48,7 @@ ResultMap KezLibrary::createContainer(CallInfo, const Id& parent, const Path& fo
 }
 
 ResultMap KezLibrary::deleteContainer(CallInfo, const Id& folder, const Path& path) const {
-    if (!folder.isSet() || !path.isAbsolute())
+    if (!folder.isSet() || !path.isAbsolute() || !path.fitsXml())
         return invalidParameters();
     return execute(u"delete_licensekey_folder",
                    Mod::formatWString(kFolderTemplate, path.toXml(), folder.toXml()), u"result",
@@ -57,7 +57,8 @@ ResultMap KezLibrary::deleteContainer(CallInfo, const Id& folder, const Path& pa
 
 ResultMap KezLibrary::renameContainer(CallInfo, const Id& folder, const Path& newName,
                                       const Path& oldName) const {
-    if (!folder.isSet() || !newName.isAbsolute() || !oldName.isAbsolute())
+    if (!folder.isSet() || !newName.isAbsolute() || !oldName.isAbsolute() || !newName.fitsXml() ||
+        !oldName.fitsXml())
         return invalidParameters();
     return execute(
         u"rename_licensekey_folder",

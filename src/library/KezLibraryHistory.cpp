@@ -6,6 +6,8 @@
 #include "params/Entry.h"
 #include "xml/Transcode.h"
 
+#include <string_view>
+
 namespace {
 
 const KeptNames& sourceOnly() {
@@ -13,8 +15,17 @@ const KeptNames& sourceOnly() {
     return names;
 }
 
-// The history list text: every item ends with ";", and ":0" alone stands for an empty list.
-// Text after the last ";" is no item.
+// True for a text of blanks, tabs and line ends only (or none).
+bool isBlank(std::u16string_view text) {
+    for (char16_t c : text)
+        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
+            return false;
+    return true;
+}
+
+// The history list text: items separated by ";", and ":0" alone stands for an empty list. A
+// text after the last ";" is one more item unless it is blank, so "A;B" and "A;B;" are both
+// A and B, and a single host needs no ";".
 std::u16string historyElements(const std::u16string& list) {
     std::u16string elements;
     if (list == u":0")
@@ -25,6 +36,9 @@ std::u16string historyElements(const std::u16string& list) {
          start = end + 1, end = list.find(u';', start))
         elements +=
             KezLibrary::sourceElement(transcode.escapeAttribute(list.substr(start, end - start)));
+    const std::u16string_view rest = std::u16string_view(list).substr(start);
+    if (!isBlank(rest))
+        elements += KezLibrary::sourceElement(transcode.escapeAttribute(std::u16string(rest)));
     return elements;
 }
 
@@ -35,7 +49,7 @@ ResultMap KezLibrary::getHistory(CallInfo) const {
 }
 
 ResultMap KezLibrary::putHistory(CallInfo, const Entry& targetComputerName) const {
-    if (!targetComputerName.hasValue())
+    if (!targetComputerName.hasValue() || !targetComputerName.isUsable())
         return invalidParameters();
     return executeInOwnSession(u"put_history", u" " + historyElements(targetComputerName.text()),
                                u"result", false, nothingKept(), false, nullptr);

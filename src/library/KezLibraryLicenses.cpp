@@ -63,7 +63,7 @@ ResultMap KezLibrary::transferLicense(CallInfo, const Id& source, const Id& dest
 
 ResultMap KezLibrary::getUpgradeInfo(CallInfo, const Id& source, const Computer& destination,
                                      const License& license) const {
-    if (!source.isSet() || !destination.isResolved())
+    if (!source.isSet() || !destination.isResolved() || !license.fitsXml())
         return invalidParameters();
     const std::u16string content =
         source.toXml() + u"<destination NAME=\"" + destination.xmlKey() + u"\"/>" + license.toXml();
@@ -98,7 +98,7 @@ ResultMap KezLibrary::downgradeLicenseKey(CallInfo, const Id& source, const Lice
 
 ResultMap KezLibrary::getMatchingLicenseKey(CallInfo, const Computer& computer, const Id& container,
                                             const Entry& modulId, const Entry& version) const {
-    if (!container.isSet())
+    if (!container.isSet() || !computer.fitsXml() || !Entry::allUsable(modulId, version))
         return invalidParameters();
     // The container's source element is reopened: its closing "/>" is cut, the computer and
     // the two entries are added as attributes, and the element is closed again.

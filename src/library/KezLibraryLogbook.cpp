@@ -44,7 +44,7 @@ std::u16string fragmentOf(const Mod::Params::Entry& entry) {
 ResultMap KezLibrary::getProtocolEntries(CallInfo, const Computer& computer, const Entry& count,
                                          const Entry& dateFrom, const Entry& dateTo,
                                          const Entry& filter) const {
-    if (!computer.isResolved())
+    if (!computer.isResolved() || !Entry::allUsable(count, dateFrom, dateTo, filter))
         return invalidParameters();
     const std::u16string source = sourceElement(computer.xmlName());
     const std::u16string attributes =
@@ -59,7 +59,8 @@ ResultMap KezLibrary::getProtocolEntries(CallInfo, const Computer& computer, con
 
 ResultMap KezLibrary::deleteProtocolEntries(CallInfo, const Computer& computer, const Entry& begin,
                                             const Entry& end) const {
-    if (!computer.isResolved())
+    // A begin or end given as anything but a 32-bit integer must not widen the deletion.
+    if (!computer.isResolved() || !Entry::allUsable(begin, end))
         return invalidParameters();
     const std::u16string content =
         sourceElement(computer.xmlKey()) + entriesElement(fragmentOf(begin) + fragmentOf(end));
@@ -73,7 +74,10 @@ ResultMap KezLibrary::search(CallInfo, const Computer& computer, const Entry& fi
                              const Entry& filterUser, const Entry& groupOperator,
                              const Entry& filterIcase, const Entry& filterMinVersion,
                              const Entry& filterMaxVersion, const Entry& filterVersionLess) const {
-    if (!computer.isResolved())
+    if (!computer.isResolved() ||
+        !Entry::allUsable(filterProduct, filterOperator, filterType, filterState, filterText,
+                          filterUser, groupOperator, filterIcase, filterMinVersion,
+                          filterMaxVersion, filterVersionLess))
         return invalidParameters();
     std::u16string filter = u"<filter ";
     filter += fragmentOf(filterOperator);

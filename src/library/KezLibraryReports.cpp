@@ -51,6 +51,8 @@ ResultMap KezLibrary::reportGetConfig(CallInfo) const {
 ResultMap KezLibrary::reportSetConfig(CallInfo, const Entry& versionForReport, const Entry& server,
                                       const Entry& daysToReport, const Entry& dayToReport,
                                       const Entry& reportTime) const {
+    if (!Entry::allUsable(versionForReport, server, daysToReport, dayToReport, reportTime))
+        return invalidParameters();
     const std::u16string content = u"<reporting>" + fragmentOf(versionForReport) +
                                    fragmentOf(server) + fragmentOf(daysToReport) +
                                    fragmentOf(dayToReport) + fragmentOf(reportTime) +
@@ -69,7 +71,7 @@ std::u16string KezLibrary::getReportEntriesAsXML(CallInfo) const {
 }
 
 ResultMap KezLibrary::reportManual(CallInfo, const Entry& server) const {
-    if (!server.hasValue())
+    if (!server.hasValue() || !server.isUsable())
         return invalidParameters();
     // A document of its own: no command element encloses the request.
     return execute(u"", u"<report_manual " + server.toXml() + u" />", u"result", false,

@@ -7,6 +7,7 @@
 #include "xml/Transcode.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <forward_list>
 #include <iterator>
 #include <string_view>
@@ -84,6 +85,32 @@ std::u16string unescapeGreaterThanIn(std::u16string_view text) {
 // True for the texts "0" and "1".
 bool isBit(const char16_t* text) {
     return text != nullptr && (text[0] == u'0' || text[0] == u'1') && text[1] == u'\0';
+}
+
+// A decimal number in the signed 32-bit range, read as a number property reads it (leading
+// white space, an optional sign, digits to the end of the text).
+bool isInt32Text(const char16_t* text) {
+    if (text == nullptr)
+        return false;
+    const std::u16string_view value(text);
+    size_t i = value.find_first_not_of(u" \t\n\v\f\r");
+    if (i == std::u16string_view::npos)
+        return false;
+    const bool negative = value[i] == u'-';
+    if (value[i] == u'+' || value[i] == u'-')
+        ++i;
+    if (i == value.size())
+        return false;
+    const uint64_t limit = negative ? 2147483648ull : 2147483647ull;
+    uint64_t magnitude = 0;
+    for (; i < value.size(); ++i) {
+        if (value[i] < u'0' || value[i] > u'9')
+            return false;
+        magnitude = magnitude * 10 + static_cast<uint64_t>(value[i] - u'0');
+        if (magnitude > limit)
+            return false;
+    }
+    return true;
 }
 
 bool isHighSurrogate(char16_t c) {
@@ -250,7 +277,8 @@ private:
                                      [](const prop_t& prop) { return prop.name() == u"exitcode"; });
         if (exitcode == resultRecord_.end())
             return;
-        if (const XMLCh* code = attributes.getValue(u"ERRORCODE"))
+        // A code that is no signed 32-bit decimal number leaves the exit code as it was.
+        if (const XMLCh* code = attributes.getValue(u"ERRORCODE"); isInt32Text(code))
             exitcode->setValue(code);
         const XMLCh* text = attributes.getValue(u"TEXT");
         const bool hasErrortext = std::next(exitcode) != resultRecord_.end();

@@ -40,6 +40,8 @@ struct ComputerData {
                               : formatWString(u"%s.%s:%u", name, domain, port);
     }
 
+    bool fitsXml() const { return Mod::isXmlText(name) && Mod::isXmlText(domain); }
+
     std::u16string escape(const std::u16string& text) const {
         return escaper.escapeAttribute(text);
     }
@@ -187,6 +189,10 @@ Computer Computer::fromFields(const ComputerFields& fields, ComputerKind kind,
     if (kind == ComputerKind::CommandTarget)
         data->key = data->hostPortText(); // before completion: a missing port is still 0
 
+    // A name or domain that no XML document can carry is neither looked up nor registered,
+    // so every command refuses the record.
+    if (!data->fitsXml())
+        return Computer(std::move(data));
     data->complete();
     data->assignId(registry);
     return Computer(std::move(data));
@@ -223,6 +229,10 @@ Computer Computer::fromText(const std::u16string& hostText,
         data->assignId(registry);
     }
     return Computer(std::move(data));
+}
+
+Computer Computer::bare(ComputerKind kind) {
+    return Computer(std::make_unique<ComputerData>(kind));
 }
 
 const Guid& Computer::localMachineId() {
@@ -283,6 +293,10 @@ std::u16string Computer::xmlDisplayName() const {
 
 std::u16string Computer::hostXml() const {
     return data_->hostXml();
+}
+
+bool Computer::fitsXml() const {
+    return data_->fitsXml();
 }
 
 const Guid& Computer::id() const {

@@ -43,7 +43,7 @@ struct ComputerData;
 // Texts and XML: the plain accessors (name, fullName, hostPortText, key, displayName)
 // give the raw texts, for result properties and the registry. Wherever a text of a computer
 // goes into an XML command document, use its xml...() twin: the same text escaped for an
-// XML attribute value (& < " as entity references, LF CR TAB as character references).
+// XML attribute value (& < > " as entity references, LF CR TAB as character references).
 // hostXml() and findHostXml() are XML already. Never escape an xml...() text again.
 class Computer {
 public:
@@ -65,6 +65,9 @@ public:
                              const std::optional<std::u16string>& displayName,
                              const std::u16string& idText, bool persistent, ComputerKind kind,
                              ComputerIdRegistry& registry = ComputerIdRegistry::instance());
+
+    // A record with only its kind: not completed, not resolved, not registered.
+    static Computer bare(ComputerKind kind);
 
     // The local machine: its name, display name "localhost", the active TCP port, the fixed
     // id {00000000-0000-0000-0100-000000000000}; completed and registered.
@@ -107,6 +110,9 @@ public:
     ComputerKind kind() const;
     bool isPersistent() const;
     bool isResolved() const;
+    // True when an XML document can carry every character of the name and the domain; a
+    // record whose texts do not fit is never resolved.
+    bool fitsXml() const;
     // The 14 address bytes of the lookup; empty when the record did not resolve.
     const std::string& address() const;
 

@@ -2,6 +2,9 @@
 #include "params/Computer.h"
 
 #include "types/JsConvert.h"
+#include "types/JsReadScope.h"
+
+#include <algorithm>
 
 namespace Mod::Params {
 
@@ -18,6 +21,11 @@ Computer Computer::fromJs(v8::Local<v8::Value> parameter, ComputerKind kind) {
         jsValueToWString(jsProperty(computer, "displayname"), fields.displayname);
     jsValueToWString(jsProperty(computer, "domain"), fields.domain);
     jsValueToUint16(jsProperty(computer, "port"), fields.port);
+    // A read that threw ends the call before it runs: no lookup, no registration.
+    if (JsReadScope::failed())
+        return bare(kind);
+    // The display name enters no command document; as before it ends at its first NUL.
+    fields.displayname.resize(std::min(fields.displayname.size(), fields.displayname.find(u'\0')));
     return fromFields(fields, kind);
 }
 

@@ -2,6 +2,7 @@
 #include "params/Computers.h"
 
 #include "FormatWString.h"
+#include "Validators.h"
 
 namespace Mod::Params {
 
@@ -13,8 +14,12 @@ Computer Computers::makeKnownComputer(const KnownComputerFields& entry) {
 Computers Computers::fromEntries(const std::vector<KnownComputerFields>& entries) {
     Computers computers;
     auto tail = computers.list_.before_begin();
-    for (const KnownComputerFields& entry : entries)
+    for (const KnownComputerFields& entry : entries) {
+        // A host that no XML document can carry is left out, like any other unusable entry.
+        if (!Mod::isXmlText(entry.name) || !Mod::isXmlText(entry.displayname))
+            continue;
         tail = computers.list_.insert_after(tail, makeKnownComputer(entry));
+    }
     return computers;
 }
 

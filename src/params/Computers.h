@@ -26,7 +26,8 @@ public:
     // anything but an array gives an empty list, elements that are no objects are skipped.
     static Computers fromJs(v8::Local<v8::Value> parameter);
     // The computers of the entries, in order: each completed from "name:port" (a name with
-    // a dot is split and not looked up), never registered.
+    // a dot is split and not looked up), never registered. An entry whose name or display
+    // name holds a character that an XML document cannot carry is left out.
     static Computers fromEntries(const std::vector<KnownComputerFields>& entries);
     static Computer makeKnownComputer(const KnownComputerFields& entry);
 

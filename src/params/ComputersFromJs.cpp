@@ -2,6 +2,7 @@
 #include "params/Computers.h"
 
 #include "types/JsConvert.h"
+#include "types/JsReadScope.h"
 
 #include <forward_list>
 
@@ -21,6 +22,8 @@ Computers Computers::fromJs(v8::Local<v8::Value> parameter) {
         jsValueToUint16(jsProperty(element, "port"), entry.port);
         entries.push_back(std::move(entry));
     }
+    if (JsReadScope::failed())
+        return Computers(); // a read threw: the call runs nothing
     return fromEntries(entries);
 }
 

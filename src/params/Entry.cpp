@@ -2,6 +2,7 @@
 #include "params/Entry.h"
 
 #include "FormatWString.h"
+#include "Validators.h"
 #include "params/FilterExpression.h"
 #include "xml/Transcode.h"
 
@@ -112,6 +113,7 @@ Entry Entry::fromFields(EntryKind kind, const EntryFields& fields) {
         else
             data->fields.*read.number = fields.*read.number;
     }
+    data->fields.numberMistyped = fields.numberMistyped;
     return Entry(std::move(data));
 }
 
@@ -167,6 +169,17 @@ bool Entry::hasValue() const {
         if (info.text != nullptr && !(f.*info.text).empty())
             return true;
     return f.begin != -1 || f.end != -1;
+}
+
+bool Entry::isUsable() const {
+    if (!data_)
+        return true;
+    if (data_->fields.numberMistyped)
+        return false;
+    const KindInfo* info = findKind(data_->kind);
+    if (info == nullptr || info->text == nullptr || info->kind == EntryKind::FilePath)
+        return true;
+    return Mod::isXmlText(data_->fields.*info->text);
 }
 
 bool Entry::hasAllRights() const {

@@ -81,6 +81,9 @@ struct EntryFields {
     int32_t transfer_lk_fromclient = -1;
     int32_t begin = -1;
     int32_t end = -1;
+    // An integer property was given (neither undefined nor null) but is no signed 32-bit
+    // integer: the field stays -1, and the value cannot be sent.
+    bool numberMistyped = false;
 };
 
 // One property of `entry` that a kind reads, and the field it fills: a text field (read from
@@ -120,6 +123,15 @@ public:
     bool hasValue() const;
     // True when both rights are 0 or greater.
     bool hasAllRights() const;
+    // False when the kind's property was given a value that cannot be sent: a text holding a
+    // character that an XML document cannot carry, or an integer property that is neither
+    // missing (undefined, null) nor a signed 32-bit integer. The file path (kind 42) enters
+    // no document and is always usable.
+    bool isUsable() const;
+    // True when every one of the Entries is usable.
+    template <class... Entries> static bool allUsable(const Entries&... entries) {
+        return (entries.isUsable() && ...);
+    }
 
 private:
     explicit Entry(std::unique_ptr<EntryData> data);

@@ -3,6 +3,7 @@
 
 #include "FormatWString.h"
 #include "RegexMatch.h"
+#include "Validators.h"
 #include "xml/Transcode.h"
 
 #include <climits>
@@ -84,8 +85,13 @@ bool License::hasValidSerialId() const {
     return data_ && (data_->serialid.empty() || isSerialId(data_->serialid));
 }
 
+bool License::fitsXml() const {
+    return data_ && Mod::isXmlText(data_->name) && Mod::isXmlText(data_->serialid) &&
+           Mod::isXmlText(data_->path) && Mod::isXmlText(data_->pcname);
+}
+
 bool License::isValid() const {
-    return hasValidName() && hasValidSerialId() && !data_->plugintype.isNil();
+    return hasValidName() && hasValidSerialId() && !data_->plugintype.isNil() && fitsXml();
 }
 
 } // namespace Mod::Params

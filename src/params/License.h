@@ -60,7 +60,10 @@ public:
     bool hasValidName() const;
     // True when the serial id is empty or has the serial-id format.
     bool hasValidSerialId() const;
-    // Valid name, then valid serial id, then a plug-in type that is not nil.
+    // True when an XML document can carry every character of the four texts.
+    bool fitsXml() const;
+    // Valid name, then valid serial id, then a plug-in type that is not nil, then texts that
+    // fit into XML.
     bool isValid() const;
 
 private:

@@ -3,6 +3,7 @@
 #include "params/Path.h"
 
 #include "FormatWString.h"
+#include "Validators.h"
 #include "xml/Transcode.h"
 
 namespace Mod::Params {
@@ -91,6 +92,9 @@ std::u16string Path::toXml() const {
 
 bool Path::isAbsolute() const {
     return data_->absolute;
+}
+bool Path::fitsXml() const {
+    return Mod::isXmlText(data_->path);
 }
 const std::u16string& Path::path() const {
     return data_->path;

@@ -40,6 +40,8 @@ public:
     // with a blank.
     std::u16string toXml() const;
     bool isAbsolute() const;
+    // True when an XML document can carry every character of the path.
+    bool fitsXml() const;
     const std::u16string& path() const;
     PathKind kind() const;
 

@@ -2,6 +2,7 @@
 #include "types/JsConvert.h"
 
 #include "Validators.h"
+#include "types/JsReadScope.h"
 
 #include <unordered_map>
 
@@ -108,9 +109,7 @@ void jsValueToWString(v8::Local<v8::Value> value, std::u16string& target) {
     std::u16string copy(static_cast<size_t>(text->Length()), u'\0');
     text->Write(isolate, reinterpret_cast<uint16_t*>(copy.data()), 0, text->Length(),
                 v8::String::NO_NULL_TERMINATION);
-    size_t nul = copy.find(u'\0');
-    if (nul != std::u16string::npos)
-        copy.resize(nul);
+    // The whole text, a NUL included: whoever puts it into a document must see it.
     target = std::move(copy);
 }
 
@@ -161,7 +160,7 @@ void jsArrayToObjectList(v8::Local<v8::Value> value,
         return;
     v8::Local<v8::Array> array = value.As<v8::Array>();
     v8::Local<v8::Context> context = Nan::GetCurrentContext();
-    for (uint32_t i = 0; i < array->Length(); ++i) {
+    for (uint32_t i = 0; i < array->Length() && !JsReadScope::failed(); ++i) {
         v8::Local<v8::Value> element;
         if (!array->Get(context, i).ToLocal(&element))
             continue;
@@ -171,7 +170,8 @@ void jsArrayToObjectList(v8::Local<v8::Value> value,
 }
 
 v8::Local<v8::Value> jsProperty(v8::Local<v8::Value> object, const char* name) {
-    if (object.IsEmpty() || !object->IsObject())
+    // After a getter or trap has thrown, nothing more is read.
+    if (object.IsEmpty() || !object->IsObject() || JsReadScope::failed())
         return Nan::Undefined();
     v8::Local<v8::Value> property;
     if (!Nan::Get(object.As<v8::Object>(), Nan::New(name).ToLocalChecked()).ToLocal(&property))

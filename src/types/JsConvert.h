@@ -22,6 +22,7 @@ v8::Local<v8::Object> resultToJsObject(const ResultMap& map);
 v8::Local<v8::String> toJsString(const std::u16string& text);
 
 // Readers: each sets its target only when the value has the expected type and passes its test.
+// A text is read whole, NUL characters included.
 void jsValueToWString(v8::Local<v8::Value> value, std::u16string& target);
 void jsValueToUtf8String(v8::Local<v8::Value> value, std::string& target);
 void jsValueToGuid(v8::Local<v8::Value> value, Mod::Platform::Guid& target);
@@ -32,7 +33,8 @@ void jsValueToBool(v8::Local<v8::Value> value, bool& target);
 void jsArrayToObjectList(v8::Local<v8::Value> value,
                          std::forward_list<v8::Local<v8::Object>>& list);
 
-// The property of an object, or undefined when the value is no object or has none.
+// The property of an object, or undefined when the value is no object or has none, or when a
+// read of the current JsReadScope has thrown (then nothing is read).
 v8::Local<v8::Value> jsProperty(v8::Local<v8::Value> object, const char* name);
 
 } // namespace Mod::Types

@@ -1,5 +1,6 @@
 // SAX parsing of XML held in memory. Nothing outside the document is read (no external DTD,
-// no external entity), entity expansion is bounded, and no exception leaves these functions.
+// no external entity), a document that declares an entity is refused, and no exception leaves
+// these functions.
 #include "xml/SaxParse.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
 namespace {
 
@@ -23,8 +25,9 @@ constexpr XMLSize_t kPieceSize = 260;
 // reader's 16 K characters): a smaller buffer makes the parser refuse any run of text longer
 // than itself as a fatal error, so pieces are cut by PieceSplitter instead.
 constexpr XMLSize_t kCharacterBufferSize = 64 * 1024;
-// References to entities declared by the document itself; a document needing more is refused,
-// which stops exponential ("billion laughs") and repeated large expansions.
+// References to entities declared by the document itself; a document needing more is refused.
+// Documents declaring entities are refused anyway (EntityRefusingParser); the limit stays as a
+// second bound.
 constexpr XMLSize_t kEntityExpansionLimit = 1000;
 // The code units of a char16_t text as bytes in memory.
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
@@ -33,11 +36,31 @@ constexpr const XMLCh* kNativeUtf16 = u"UTF-16BE";
 constexpr const XMLCh* kNativeUtf16 = u"UTF-16LE";
 #endif
 
+// Thrown to end the parse of a document that declares an entity.
+struct EntityDeclared {};
+
+// Refuses every document whose DOCTYPE declares an entity, general or parameter, before
+// anything could be expanded: the answers and the documents this module writes never declare
+// one, and an expansion of one large entity many times would take seconds and gigabytes
+// whatever the count limit.
+class EntityRefusingParser : public xercesc::SAXParser {
+public:
+    // The parser reports declarations only while it has a DTD handler.
+    EntityRefusingParser() { setDTDHandler(&declarations_); }
+
+    void entityDecl(const xercesc::DTDEntityDecl&, const bool, const bool) override {
+        throw EntityDeclared{};
+    }
+
+private:
+    xercesc::HandlerBase declarations_; // notation and unparsed-entity reports, ignored
+};
+
 // A parser set up for documents from outside; keeps the security manager alive as long as the
 // parser that points to it.
 class ConfinedParser {
 public:
-    ConfinedParser() : parser_(std::make_unique<xercesc::SAXParser>()) {
+    ConfinedParser() : parser_(std::make_unique<EntityRefusingParser>()) {
         security_.setEntityExpansionLimit(kEntityExpansionLimit);
         parser_->setSecurityManager(&security_);
         parser_->setLowWaterMark(0);
@@ -61,7 +84,7 @@ public:
 
 private:
     xercesc::SecurityManager security_;
-    std::unique_ptr<xercesc::SAXParser> parser_;
+    std::unique_ptr<EntityRefusingParser> parser_;
 };
 
 bool isHighSurrogate(XMLCh c) {
@@ -120,6 +143,8 @@ template <class Step> bool guarded(Step&& step) {
     } catch (const xercesc::XMLException&) {
         return false;
     } catch (const xercesc::SAXException&) {
+        return false;
+    } catch (const EntityDeclared&) {
         return false;
     } catch (...) {
         // A handler's own failure (std::bad_alloc or anything else) ends the parse as well.

@@ -8,7 +8,8 @@
 #include <xercesc/sax/HandlerBase.hpp>
 
 // Parses a NUL-terminated UTF-16 text with one handler (document and error handler; may be
-// null). True when the parser counted no error.
+// null). True when the parser counted no error. A document whose DOCTYPE declares an entity
+// is refused (false) before anything is expanded.
 bool parseXmlWithHandler(const char16_t* text, xercesc::HandlerBase* handler);
 // The same for a text of `length` code units, which need not end in NUL.
 bool parseXmlWithHandler(const char16_t* text, size_t length, xercesc::HandlerBase* handler);
@@ -17,7 +18,8 @@ namespace Mod::Xml {
 
 class Sax {
 public:
-    using StartElementFn = std::function<void(const char16_t* name, xercesc::AttributeList& attributes)>;
+    using StartElementFn =
+        std::function<void(const char16_t* name, xercesc::AttributeList& attributes)>;
 
     // Parses XML bytes (encoding from the bytes and the declaration), calling the function for
     // every start element. True when the parser counted no error; elements met before an error

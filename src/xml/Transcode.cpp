@@ -28,9 +28,19 @@ public:
             formatter_.formatBuf(text.data(), text.size());
             target_.flush();
             const auto* bytes = target_.getRawBuffer();
-            std::u16string escaped(target_.getLen() / 2, u'\0');
-            for (size_t i = 0; i < escaped.size(); ++i)
-                escaped[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+            const size_t length = target_.getLen() / 2;
+            std::u16string escaped;
+            escaped.reserve(length);
+            for (size_t i = 0; i < length; ++i) {
+                const auto c = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+                // The library's attribute escapes leave '>' alone; it is written as an entity
+                // too, so that "]]>" never stands in a document (the escapes themselves hold
+                // no '>').
+                if (c == u'>')
+                    escaped += u"&gt;";
+                else
+                    escaped += c;
+            }
             return escaped;
         } catch (const xercesc::XMLException&) {
         } catch (const xercesc::OutOfMemoryException&) {

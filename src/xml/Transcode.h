@@ -17,8 +17,8 @@ public:
     Transcode(Transcode&&) noexcept;
     Transcode& operator=(Transcode&&) noexcept;
 
-    // The text escaped for an XML attribute value: & < " as entity references, LF CR TAB as
-    // character references, everything else unchanged.
+    // The text escaped for an XML attribute value or element text: & < > " as entity
+    // references, LF CR TAB as character references, everything else unchanged.
     std::u16string escapeAttribute(const std::u16string& text) const;
     // A copy of a NUL-terminated parser text.
     static std::u16string transcode(const XMLCh* text);

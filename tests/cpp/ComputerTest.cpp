@@ -238,7 +238,7 @@ TEST_F(ComputerTest, MissingOrEmptyDisplayNameBecomesHostPortText) {
 
 TEST_F(ComputerTest, HostXmlByKind) {
     const std::u16string display = u"A&B <\"x\">";
-    const std::u16string xmlDisplay = u"A&amp;B &lt;&quot;x&quot;>";
+    const std::u16string xmlDisplay = u"A&amp;B &lt;&quot;x&quot;&gt;";
     struct Case {
         std::u16string host;
         ComputerKind kind;
@@ -292,7 +292,7 @@ TEST_F(ComputerTest, XmlTextsAreEscapedPlainTextsAreRaw) {
                                         ComputerKind::KnownHost, registry_);
     EXPECT_EQ(known.fullName(), u"a&b.corp.example");
     EXPECT_EQ(known.xmlFullName(), u"a&amp;b.corp.example");
-    EXPECT_EQ(known.xmlDisplayName(), u"&lt;&quot;Lab&quot;&#xA;>");
+    EXPECT_EQ(known.xmlDisplayName(), u"&lt;&quot;Lab&quot;&#xA;&gt;");
 
     // Plain names are unchanged by escaping.
     Computer plain = target(u"localhost", u"corp.example", 5000);

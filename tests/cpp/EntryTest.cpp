@@ -171,6 +171,27 @@ TEST(EntryTest, IntegerKinds) {
     EXPECT_EQ(withNumbers(EntryKind::End, {2147483647}).toXml(), u" END=\"2147483647\"");
 }
 
+TEST(EntryTest, UsableUnlessATextXmlCannotCarryOrAMistypedNumber) {
+    const std::u16string nul(1, u'\0');
+    EXPECT_TRUE(withText(EntryKind::Count, u"").isUsable());
+    EXPECT_TRUE(withText(EntryKind::Filter, u"a\tb\nc").isUsable());
+    EXPECT_FALSE(withText(EntryKind::Filter, u"a" + nul + u"b").isUsable());
+    EXPECT_FALSE(withText(EntryKind::TargetComputerName, u"pc\u0001;").isUsable());
+    EXPECT_FALSE(withText(EntryKind::ServerElement, u"\uFFFF").isUsable());
+    // The file path enters no document.
+    EXPECT_TRUE(withText(EntryKind::FilePath, u"\u0001").isUsable());
+
+    EXPECT_TRUE(withNumbers(EntryKind::Begin, {3}).isUsable());
+    EntryFields mistyped;
+    mistyped.numberMistyped = true;
+    const Entry end = Entry::fromFields(EntryKind::End, mistyped);
+    EXPECT_FALSE(end.isUsable());
+    EXPECT_FALSE(end.hasValue());
+    EXPECT_TRUE(
+        Entry::allUsable(withNumbers(EntryKind::Begin, {1}), withText(EntryKind::Count, u"5")));
+    EXPECT_FALSE(Entry::allUsable(withNumbers(EntryKind::Begin, {1}), end));
+}
+
 TEST(EntryTest, RightsNeedBothValues) {
     const auto reads = Entry::readsOf(EntryKind::Rights);
     ASSERT_EQ(reads.size(), 2u);

@@ -68,8 +68,8 @@ TEST(FilterExpressionTest, CallerTextCannotChangeTheStructure) {
         {u"a&b<c\"d", clause(u"a&amp;b&lt;c&quot;d")},
         // A slash that starts no closing token keeps the rest together, escaped.
         {u"x\"/></group></filter><evil a=\"",
-         clause(u"x&quot;") + clause(u"/>&lt;/group>&lt;/filter>&lt;evil a=&quot;")},
-        {u"OR\"/>,b/OR", group(u"OR") + clause(u"&quot;") + clause(u"/>,b/OR") + kEnd},
+         clause(u"x&quot;") + clause(u"/&gt;&lt;/group&gt;&lt;/filter&gt;&lt;evil a=&quot;")},
+        {u"OR\"/>,b/OR", group(u"OR") + clause(u"&quot;") + clause(u"/&gt;,b/OR") + kEnd},
         {u"/AND/OR/AND", u""},
         {u"ORAND", group(u"OR") + group(u"AND") + kEnd + kEnd},
     };

@@ -121,7 +121,7 @@ TEST(IdPathTest, EachPathKindReadsItsPropertyAndWritesItsEscapedAttribute) {
         SCOPED_TRACE(c.property);
         EXPECT_EQ(Path::propertyOf(c.kind), c.property);
         EXPECT_EQ(Path::fromText(u"C:\\Keys\\A&B \"x\" <y>\\", c.kind).toXml(),
-                  c.attribute + u"C:\\Keys\\A&amp;B &quot;x&quot; &lt;y>\"");
+                  c.attribute + u"C:\\Keys\\A&amp;B &quot;x&quot; &lt;y&gt;\"");
         EXPECT_EQ(Path::fromText(u"", c.kind).toXml(), c.attribute + u"\"");
     }
 }

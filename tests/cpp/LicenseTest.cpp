@@ -57,7 +57,7 @@ TEST(LicenseTest, FragmentHoldsEveryElementEscapedAndTheGuidUpperCase) {
     d.path = u"C:\\K&<\"";
     d.pcname = u"p\"c";
     EXPECT_EQ(License::fromFields(LicenseKind::OldLicense, d).toXml(),
-              u"<licensekey><name>A&amp;B &lt;&quot;x&quot;></name><serialid>SN-0001</serialid>"
+              u"<licensekey><name>A&amp;B &lt;&quot;x&quot;&gt;</name><serialid>SN-0001</serialid>"
               u"<path>C:\\K&amp;&lt;&quot;</path><pcname>p&quot;c</pcname>"
               u"<plugintype>{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}</plugintype></licensekey>");
 

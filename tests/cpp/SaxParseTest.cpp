@@ -232,21 +232,31 @@ TEST(SaxParseTest, ExternalEntitiesAndDtdsAreNeverRead) {
     }
 }
 
-TEST(SaxParseTest, InternalEntitiesWithinBoundsAreExpanded) {
-    // Predefined entities and character references are no entity expansions to count.
+TEST(SaxParseTest, PredefinedEntitiesAreReadAndDeclaredEntitiesRefused) {
+    // Predefined entities and character references need no declaration and are read.
     std::string body;
     for (int i = 0; i < 3000; ++i)
         body += "&amp;&#65;";
-    std::string document = "<!DOCTYPE r [<!ENTITY name \"Kez\">]><r>";
-    for (int i = 0; i < 100; ++i)
-        document += "&name;";
-    document += body + "</r>";
+    const std::string plain = "<!DOCTYPE r [<!ELEMENT r ANY>]><r>" + body + "</r>";
     for (const auto& [name, run] : kRunners)
-        EXPECT_TRUE(run(document).ok) << name;
+        EXPECT_TRUE(run(plain).ok) << name;
+    EXPECT_EQ(runWithHandler(plain).text.size(), 3000 * 2u);
 
-    const auto outcome = runWithHandler(document);
-    EXPECT_EQ(outcome.text.size(), 100 * 3 + 3000 * 2u);
-    EXPECT_EQ(outcome.text.substr(0, 6), u"KezKez");
+    // A DOCTYPE that declares any entity is refused before anything is passed on, whether
+    // the entity is used or not.
+    const std::string declaring[] = {
+        "<!DOCTYPE r [<!ENTITY name \"Kez\">]><r>&name;</r>",
+        "<!DOCTYPE r [<!ENTITY name \"Kez\">]><r>x</r>",
+        "<!DOCTYPE r [<!ENTITY % p \"<!ELEMENT r ANY>\"> %p;]><r>x</r>",
+        "<!DOCTYPE r [<!ENTITY lt \"&#38;#60;\">]><r>&lt;</r>",
+    };
+    for (const std::string& document : declaring) {
+        for (const auto& [name, run] : kRunners) {
+            const Outcome outcome = run(document);
+            EXPECT_FALSE(outcome.ok) << name << ": " << document;
+            EXPECT_TRUE(outcome.elements.empty()) << name << ": " << document;
+        }
+    }
 }
 
 TEST(SaxParseTest, EntityExpansionIsBounded) {
@@ -266,8 +276,14 @@ TEST(SaxParseTest, EntityExpansionIsBounded) {
         big += "&big;";
     big += "</r>";
 
+    // One entity of 256 KiB referenced 999 times: within the count limit, yet 256 MB of text.
+    std::string huge = "<!DOCTYPE r [<!ENTITY big \"" + std::string(256 * 1024, 'x') + "\">]><r>";
+    for (int i = 0; i < 999; ++i)
+        huge += "&big;";
+    huge += "</r>";
+
     const long peakBefore = peakResidentKiB();
-    for (const auto* document : {&laughs, &big}) {
+    for (const auto* document : {&laughs, &big, &huge}) {
         for (const auto& [name, run] : kRunners) {
             const auto started = std::chrono::steady_clock::now();
             bool ok = true;

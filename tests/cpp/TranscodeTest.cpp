@@ -13,11 +13,13 @@ TEST(TranscodeTest, EscapesForAnAttributeValue) {
     const std::pair<std::u16string, std::u16string> cases[] = {
         {u"", u""},
         {u"&<\"", u"&amp;&lt;&quot;"},
-        // What the XML library writes for each character that might need care: '>' and the
-        // apostrophe stay as they are, inside double quotes neither needs escaping.
+        // What is written for each character that might need care: '>' is escaped so that
+        // "]]>" never stands in element text; the apostrophe stays, inside double quotes it
+        // needs no escaping.
         {u"&", u"&amp;"},
         {u"<", u"&lt;"},
-        {u">", u">"},
+        {u">", u"&gt;"},
+        {u"]]>", u"]]&gt;"},
         {u"\"", u"&quot;"},
         {u"'", u"'"},
         {u"\n", u"&#xA;"},

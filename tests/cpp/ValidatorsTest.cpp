@@ -131,6 +131,38 @@ TEST(ValidatorsTest, ValidShortName) {
             << static_cast<char>(forbidden);
 }
 
+TEST(ValidatorsTest, XmlText) {
+    const std::u16string nul(1, u'\0');
+    const Case cases[] = {
+        {u"", true},
+        {u"plain text", true},
+        {u"tab\t lf\n cr\r", true},
+        {u"\u0020\uD7FF\uE000\uFFFD", true},
+        {u"pair \U0001F600 \U0010FFFF", true},
+        {u"C1 \u0085 and DEL \u007F", true},
+        {u"a" + nul + u"b", false},
+        {nul, false},
+        {u"\u0001", false},
+        {u"x\u0008", false},
+        {u"\u000B", false},
+        {u"\u000C", false},
+        {u"\u000E", false},
+        {u"\u001F", false},
+        {u"\uFFFE", false},
+        {u"\uFFFF", false},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(isXmlText(text), expected) << std::string(text.begin(), text.end());
+    // Unpaired surrogates: a high half at the end or before anything but a low half, a low
+    // half alone or first.
+    const char16_t high = 0xD800, low = 0xDC00;
+    for (const std::u16string& text :
+         {std::u16string{high}, std::u16string{u'a', high}, std::u16string{high, u'a'},
+          std::u16string{low}, std::u16string{low, high}, std::u16string{high, high, low}})
+        EXPECT_FALSE(isXmlText(text)) << text.size();
+    EXPECT_TRUE(isXmlText(std::u16string{high, low, high, low}));
+}
+
 TEST(ValidatorsTest, MegabyteTextsGetAnAnswerQuickly) {
     const auto started = std::chrono::steady_clock::now();
     const std::u16string letters(kMegabyte, u'a');

@@ -72,16 +72,18 @@ test('the records of history, settings, network, reports and used files', () => 
   assert.deepStrictEqual(kez.getStatisticData(), { result: { exitcode: 0, errortext: 'OK' } });
 });
 
-test('putHistory sends one escaped element per item that a ";" ends', () => {
+test('putHistory sends one escaped element per item: ";" separates, a non-blank tail is one more', () => {
   const cases = [
     ['A;B;', '<source NAME="A"/><source NAME="B"/>'],
-    ['A;B', '<source NAME="A"/>'],
-    ['A', ''],
+    ['A;B', '<source NAME="A"/><source NAME="B"/>'],
+    ['A', '<source NAME="A"/>'],
+    ['pc01:4410', '<source NAME="pc01:4410"/>'],
+    ['A; \t', '<source NAME="A"/>'],
     [':0', ''],
     [':0;', '<source NAME=":0"/>'],
     [';x;;', '<source NAME=""/><source NAME="x"/><source NAME=""/>'],
     // A caller's text cannot end the attribute or add elements.
-    ['a"/><source NAME="b<&\n;', '<source NAME="a&quot;/>&lt;source NAME=&quot;b&lt;&amp;&#xA;"/>'],
+    ['a"/><source NAME="b<&\n;', '<source NAME="a&quot;/&gt;&lt;source NAME=&quot;b&lt;&amp;&#xA;"/>'],
   ];
   for (const [list, elements] of cases) {
     const { result, docs } = sent(() => kez.putHistorySync({ entry: { targetComputerName: list } }));
@@ -132,7 +134,7 @@ test('addToHistory and removeFromHistory name the computer by its host text', ()
 test('reportSetConfig writes the given settings in their fixed order', () => {
   const cases = [
     [{ reporttime: '03:00', server: 'rep<1>&"' },
-      ' <server>rep&lt;1>&amp;&quot;</server> <report_time>03:00</report_time>'],
+      ' <server>rep&lt;1&gt;&amp;&quot;</server> <report_time>03:00</report_time>'],
     [{ reporttime: '04:00', daytoreport: '2', daystoreport: '7', server: 's', versionforreport: '3' },
       ' <version>3</version> <server>s</server> <days_to_report>7</days_to_report>' +
       ' <day_to_report>2</day_to_report> <report_time>04:00</report_time>'],

@@ -3,7 +3,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { setup, viaCallback } = require('./helpers');
+const { spawnSync } = require('child_process');
+const { setup, root, viaCallback } = require('./helpers');
 
 const env = setup();
 const kez = env.load();
@@ -32,7 +33,7 @@ test('names and display names are escaped and come back as they were', () => {
   const display = 'R&D "Lab" <1>\n\ttab\'s';
   const text = toXml([{ name: 'a&b<c".corp', displayname: display, persistent: true, port: 1 }]);
   assert.strictEqual(text, `${START}<host name="a&amp;b&lt;c&quot;.corp" port="1" persistent="true" ` +
-    `displayname="R&amp;D &quot;Lab&quot; &lt;1>&#xA;&#x9;tab's" />${END}`);
+    `displayname="R&amp;D &quot;Lab&quot; &lt;1&gt;&#xA;&#x9;tab's" />${END}`);
   // An attribute value cannot be closed early: the text stays one element.
   assert.deepStrictEqual(fromXml(text), [host('a&b<c".corp', 1, true, display)]);
 });
@@ -50,6 +51,21 @@ test('round trip of a list through its document', async () => {
     host('192.0.2.1', 1, false, '192.0.2.1:1'),
   ] }]);
   assert.deepStrictEqual(Object.keys(cb.args[0].knownComputers[0]), ['persistent', 'port', 'displayname', 'name']);
+});
+
+test('a host whose texts XML cannot carry is left out, and every other host survives the round trip', () => {
+  const list = [
+    { name: 'a.one', displayname: 'A' },
+    { name: 'b\u0000.two', displayname: 'B' },
+    { name: 'c.three', displayname: 'C\u0001' },
+    { name: 'd.four', displayname: 'D\uFFFF' },
+    { name: 'e.five', displayname: 'E\uD800' },
+    { name: 'f.six', displayname: 'F\t\uD83D\uDE00' },
+  ];
+  const text = toXml(list);
+  assert.strictEqual(text, `${START}<host name="a.one" port="4410" persistent="false" displayname="A" />` +
+    `<host name="f.six" port="4410" persistent="false" displayname="F&#x9;\uD83D\uDE00" />${END}`);
+  assert.deepStrictEqual(fromXml(text), [host('a.one', 4410, false, 'A'), host('f.six', 4410, false, 'F\t\uD83D\uDE00')]);
 });
 
 test('reading: which host elements are collected and how their attributes are read', () => {
@@ -103,6 +119,22 @@ test('documents from outside load nothing external and cannot expand without bou
   const expanded = fromXml(`<?xml version="1.0"?><!DOCTYPE history [${bomb}]>` +
     '<history><host name="a.b"/><host name="c.d" displayname="&e9;"/></history>');
   assert.ok(Date.now() - started < 5000);
-  assert.ok(JSON.stringify(expanded).length < 100000);
-  assert.deepStrictEqual(expanded[0], host('a.b', 4410, false, 'a.b:4410'));
+  // A document that declares entities is refused as a whole.
+  assert.deepStrictEqual(expanded, []);
+});
+
+test('one entity of 256 KiB referenced 999 times gives the empty list at once', () => {
+  // Run in a child process with a time limit: without a bound it takes seconds and gigabytes.
+  const script = `
+    const kez = require(${JSON.stringify(root)});
+    const doc = '<?xml version="1.0"?><!DOCTYPE history [<!ENTITY big "' + 'x'.repeat(256 * 1024) + '">]>' +
+      '<history><host name="a.b" displayname="' + '&big;'.repeat(999) + '"/></history>';
+    const started = Date.now();
+    const list = kez.xml2knownComputersSync({ knownComputers: doc }).knownComputers;
+    process.stdout.write(JSON.stringify({ list, ms: Date.now() - started }));`;
+  const child = spawnSync(process.execPath, ['-e', script], { timeout: 30000, encoding: 'utf8' });
+  assert.strictEqual(child.status, 0, `${child.signal} ${child.stderr}`);
+  const { list, ms } = JSON.parse(child.stdout);
+  assert.deepStrictEqual(list, []);
+  assert.ok(ms < 2000, `took ${ms} ms`);
 });

@@ -111,9 +111,9 @@ test('deleteProtocolEntries removes the range and always writes the entries elem
   const cases = [
     [{ end: 5 }, '<entries END="5" SYSTEM="0"/>'],
     [{ end: 5, begin: 3 }, '<entries BEGIN="3" END="5" SYSTEM="0"/>'],
-    // Numbers that are no 32-bit integers, and -1, count as not given.
-    [{ begin: '3', end: 1.5 }, '<entries SYSTEM="0"/>'],
-    [{ begin: -1, end: 2 ** 31 }, '<entries SYSTEM="0"/>'],
+    // -1, undefined and null count as not given.
+    [{ begin: -1, end: null }, '<entries SYSTEM="0"/>'],
+    [{ begin: undefined, end: 4 }, '<entries END="4" SYSTEM="0"/>'],
   ];
   for (const [entry, entries] of cases) {
     const { result, docs } = sent(() => kez.deleteProtocolEntriesSync({ computer: { name: '127.0.0.1', port: 9 }, entry }));
@@ -121,6 +121,18 @@ test('deleteProtocolEntries removes the range and always writes the entries elem
       JSON.stringify(entry));
     assert.deepStrictEqual(Object.keys(result), ['result']);
   }
+});
+
+test('deleteProtocolEntries refuses a begin or end that is given but no 32-bit integer', () => {
+  const before = kez.getProtocolEntries({ computer: LOCAL, entry: { count: '100' } }).entryresults.length;
+  for (const bad of ['x', '3', 2.5, 2 ** 31, -(2 ** 31) - 1, {}, [], true, NaN]) {
+    for (const entry of [{ begin: bad, end: 4 }, { begin: 1, end: bad }]) {
+      const { result, docs } = sent(() => kez.deleteProtocolEntriesSync({ computer: LOCAL, entry }));
+      assert.deepStrictEqual(result, INVALID, String(bad));
+      assert.deepStrictEqual(docs, [], String(bad));
+    }
+  }
+  assert.strictEqual(kez.getProtocolEntries({ computer: LOCAL, entry: { count: '100' } }).entryresults.length, before);
 });
 
 test('a computer that does not resolve is answered without sending anything', () => {

@@ -115,7 +115,7 @@ test('openSession sends the language id, escaped', () => {
   assert.deepStrictEqual(docs, [command('open_session', '<language ID="1033"/>')]);
   assert.deepStrictEqual(result, { result: { exitcode: 0, errortext: 'The session speaks language 1033.' } });
   const odd = sent(() => kez.openSession({ entry: { languageid: 'x"/><close_target/><a b="' } }));
-  assert.deepStrictEqual(odd.docs, [command('open_session', '<language ID="x&quot;/>&lt;close_target/>&lt;a b=&quot;"/>')]);
+  assert.deepStrictEqual(odd.docs, [command('open_session', '<language ID="x&quot;/&gt;&lt;close_target/&gt;&lt;a b=&quot;"/>')]);
 });
 
 test('invalid parameters are answered without opening a session or sending anything', () => {
