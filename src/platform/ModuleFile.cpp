@@ -75,4 +75,18 @@ std::u16string moduleFileName() {
     return utf8ToUtf16(path.lexically_normal().string());
 }
 
+bool keepModuleLoaded() {
+    Dl_info info{};
+    if (dladdr(anchorAddress(), &info) == 0 || info.dli_fname == nullptr) {
+        setLastError(kErrorModNotFound);
+        return false;
+    }
+    // A reference of its own that is never given back, on a file that is never unloaded.
+    if (dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) == nullptr) {
+        setLastError(kErrorModNotFound);
+        return false;
+    }
+    return true;
+}
+
 } // namespace Mod::Platform

@@ -9,4 +9,8 @@ namespace Mod::Platform {
 // cannot be found.
 std::u16string moduleFileName();
 
+// Keeps the add-on's own file loaded until the process ends, also when the loader that opened
+// it closes it again; false when it cannot be found.
+bool keepModuleLoaded();
+
 } // namespace Mod::Platform
