@@ -1,4 +1,5 @@
-// The file of the loaded object that holds this code, found with dladdr.
+// The file of the loaded object that holds this code, found with dladdr, and a reference to
+// it that keeps it loaded.
 #include "platform/ModuleFile.h"
 
 #include <cerrno>

@@ -1,4 +1,4 @@
-// The file name of the loaded module that holds this code.
+// The loaded module that holds this code: its file name, and keeping it loaded.
 #pragma once
 #include <string>
 

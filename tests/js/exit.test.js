@@ -26,7 +26,8 @@ function runChild(script, { delay = 0 } = {}) {
     }, (error, stdout, stderr) => {
       const calls = fs.existsSync(log)
         ? fs.readFileSync(log, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l).call) : [];
-      resolve({ status: error ? error.code : 0, signal: error ? error.signal : null, stderr, calls });
+      resolve({ status: error ? error.code : 0, signal: error ? error.signal : null, stdout, stderr, calls,
+        endedAt: Date.now() });
     });
   });
 }
@@ -78,15 +79,19 @@ test('process.exit while commands run waits for them before the clean-up', async
 });
 
 test('running notification loops do not hold up the exit', async () => {
+  // The watcher waits on the Targets key, so it must be there.
+  fs.mkdirSync(path.join(env.registry, 'HKEY_CURRENT_USER', 'Software', 'Corvane', 'QRD', 'Vintrel', 'Targets'),
+    { recursive: true });
   const script = `
     const k = require(process.env.MOD_KEZ_ROOT);
     k.startAttachedComputersNotifications(() => {});
     k.startUsbNotifications(() => {});
+    process.on('exit', () => console.log(Date.now()));
     setTimeout(() => process.exit(0), 100);`;
-  const started = Date.now();
-  const { status, signal, stderr } = await runChild(script);
+  const { status, signal, stdout, stderr, endedAt } = await runChild(script);
   assert.strictEqual(signal, null, stderr);
   assert.strictEqual(status, 0, stderr);
-  // Well below the longest wait for commands in flight.
-  assert.ok(Date.now() - started < 1500, `took ${Date.now() - started} ms`);
+  // From the exit listener to the end: well below the longest wait for commands in flight.
+  const exitTook = endedAt - Number(stdout);
+  assert.ok(exitTook < 1500, `the exit took ${exitTook} ms`);
 });
