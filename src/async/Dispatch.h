@@ -28,7 +28,7 @@ void runSync(const Nan::FunctionCallbackInfo<v8::Value>& info, Binder&& bound) {
 }
 
 // A queued operation that the exit waits for. Notification waits are not counted: they last
-// until their watcher or listener is stopped, which the teardown at exit does itself.
+// until their watcher or listener is stopped, which the exit does itself.
 template <class Binder> class CountedWorker : public AsyncWorker<Binder> {
 public:
     CountedWorker(Nan::Callback* callback, Binder&& binder)
