@@ -1,6 +1,7 @@
 // The logbook and search commands: read and delete a computer's logbook entries, and search
 // its licence keys with a filter of clauses and groups.
 #include <algorithm>
+#include <vector>
 
 #include <xercesc/dom/DOMAttr.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
@@ -122,21 +123,27 @@ private:
         return equalsIgnoreCase(attributeOf(element, u"operator"), u"OR");
     }
 
-    std::u16string check(const DOMElement* element) const {
-        std::u16string op = attributeOf(element, u"operator");
-        if (!op.empty() && !equalsIgnoreCase(op, u"AND") && !equalsIgnoreCase(op, u"OR"))
-            return u"the operator '" + op + u"' is neither AND nor OR";
-        for (const DOMElement* child : childElements(element)) {
-            std::u16string name = nameOf(child);
-            std::u16string problem;
-            if (name == u"group")
-                problem = check(child);
-            else if (name == u"clause")
-                problem = checkClause(child);
-            else
-                problem = u"<" + name + u"> is neither a clause nor a group";
-            if (!problem.empty())
-                return problem;
+    // Walks the filter in document order with a stack of its own, so a filter nested however
+    // deep is checked without deep recursion.
+    std::u16string check(const DOMElement* filter) const {
+        std::vector<const DOMElement*> pending{filter};
+        while (!pending.empty()) {
+            const DOMElement* element = pending.back();
+            pending.pop_back();
+            std::u16string name = nameOf(element);
+            if (element == filter || name == u"group") {
+                std::u16string op = attributeOf(element, u"operator");
+                if (!op.empty() && !equalsIgnoreCase(op, u"AND") && !equalsIgnoreCase(op, u"OR"))
+                    return u"the operator '" + op + u"' is neither AND nor OR";
+                std::vector<const DOMElement*> children = childElements(element);
+                pending.insert(pending.end(), children.rbegin(), children.rend());
+            } else if (name == u"clause") {
+                std::u16string problem = checkClause(element);
+                if (!problem.empty())
+                    return problem;
+            } else {
+                return u"<" + name + u"> is neither a clause nor a group";
+            }
         }
         return {};
     }
@@ -157,16 +164,45 @@ private:
         return {};
     }
 
-    bool matches(const DOMElement* element, const Fields& key) const {
-        bool any = isAny(element);
-        bool seen = false;
-        for (const DOMElement* child : childElements(element)) {
-            seen = true;
-            bool hit = nameOf(child) == u"group" ? matches(child, key) : clauseHolds(child, key);
-            if (hit == any)
-                return hit;
+    // One group being evaluated: AND groups hold until a child fails, OR groups fail until a
+    // child holds; an empty group holds.
+    struct GroupWalk {
+        std::vector<const DOMElement*> children;
+        size_t next = 0;
+        bool any = false;
+    };
+
+    // Evaluates the groups with a stack of their own, without deep recursion.
+    bool matches(const DOMElement* filter, const Fields& key) const {
+        std::vector<GroupWalk> walks;
+        walks.push_back({childElements(filter), 0, isAny(filter)});
+        bool outcome = true;
+        while (true) {
+            GroupWalk& walk = walks.back();
+            bool decided = false;
+            if (walk.next == walk.children.size()) {
+                outcome = !walk.any || walk.children.empty();
+                decided = true;
+            } else {
+                const DOMElement* child = walk.children[walk.next++];
+                if (nameOf(child) == u"group") {
+                    walks.push_back({childElements(child), 0, isAny(child)});
+                    continue;
+                }
+                bool hit = clauseHolds(child, key);
+                if (hit == walk.any) {
+                    outcome = hit;
+                    decided = true;
+                }
+            }
+            // A decided group hands its outcome up until a group is still undecided.
+            while (decided) {
+                walks.pop_back();
+                if (walks.empty())
+                    return outcome;
+                decided = outcome == walks.back().any;
+            }
         }
-        return !any || !seen;
     }
 
     bool clauseHolds(const DOMElement* clause, const Fields& key) const {

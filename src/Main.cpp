@@ -2,10 +2,12 @@
 // the export of every JavaScript function.
 #include "HandlerRegistry.h"
 #include "ModuleGlobals.h"
+#include "async/OperationsInFlight.h"
 #include "library/CKezAPI.h"
 #include "library/PropTypeTable.h"
 #include "params/ComputerIdRegistry.h"
 #include "params/ResolveHost.h"
+#include "platform/ModuleFile.h"
 
 #include <cstdlib>
 #include <string>
@@ -53,6 +55,9 @@ struct ModuleLoad {
 } gModuleLoad;
 
 void onNodeExit(void*) {
+    // Commands queued from an exit listener, or still running, finish before the client API is
+    // cleaned up and the teardown at process exit destroys what they use.
+    Mod::Async::OperationsInFlight::waitForAll();
     libraryObject()->shutdown();
 }
 
@@ -125,8 +130,26 @@ const ExportRow kExports[] = {
     {"stopUsbNotifications", true},
 };
 
+// The module queues its work on the default loop, which only the main thread runs; a worker
+// thread has a loop of its own.
+bool onMainThread() {
+    return node::GetCurrentEventLoop(v8::Isolate::GetCurrent()) == uv_default_loop();
+}
+
 void initModule(v8::Local<v8::Object> exports, v8::Local<v8::Value>, void*) {
-    node::AtExit(node::GetCurrentEnvironment(Nan::GetCurrentContext()), onNodeExit, nullptr);
+    // The process-wide objects exist from the load on and are destroyed at process exit, so
+    // the file stays loaded until then, even when the thread that loaded it ends and closes it.
+    Mod::Platform::keepModuleLoaded();
+    if (!onMainThread()) {
+        Nan::ThrowError("Mod_Kez loads only in the main thread, not in a worker thread.");
+        return;
+    }
+    // Once per process, however often the exports are made.
+    static bool exitHookRegistered = false;
+    if (!exitHookRegistered) {
+        node::AtExit(node::GetCurrentEnvironment(Nan::GetCurrentContext()), onNodeExit, nullptr);
+        exitHookRegistered = true;
+    }
     for (const ExportRow& row : kExports) {
         Nan::FunctionCallback handler = Mod::Handlers::findHandler(row.name);
         if (handler == nullptr)
@@ -142,4 +165,13 @@ void initModule(v8::Local<v8::Object> exports, v8::Local<v8::Value>, void*) {
 // The static constructor as Node's module declaration exports it.
 extern "C" {
 __attribute__((visibility("default"))) void (*_register_Mod_Kez_)() = registerModule;
+
+// Node calls this entry when the library is already in the process, so that its static
+// constructors do not register the module record again: a load in a worker thread after the
+// main thread, or a second load of the file.
+__attribute__((visibility("default"))) void NODE_MODULE_INITIALIZER(v8::Local<v8::Object> exports,
+                                                                    v8::Local<v8::Value> module,
+                                                                    v8::Local<v8::Context>) {
+    initModule(exports, module, nullptr);
+}
 }

@@ -1,9 +1,11 @@
 // dispatchCall: runs a bound call at once on the JavaScript thread or queues it on the pool.
 #pragma once
 #include "async/AsyncWorker.h"
+#include "async/OperationsInFlight.h"
 #include "async/ResultKind.h"
 #include "types/Enums.h"
 
+#include <type_traits>
 #include <utility>
 
 #include <nan.h>
@@ -25,6 +27,20 @@ void runSync(const Nan::FunctionCallbackInfo<v8::Value>& info, Binder&& bound) {
         info.GetReturnValue().Set(value);
 }
 
+// A queued operation that the exit waits for. Notification waits are not counted: they last
+// until their watcher or listener is stopped, which the exit does itself.
+template <class Binder> class CountedWorker : public AsyncWorker<Binder> {
+public:
+    CountedWorker(Nan::Callback* callback, Binder&& binder)
+        : AsyncWorker<Binder>(callback, std::move(binder)) {
+        OperationsInFlight::queued();
+    }
+    void Execute() override {
+        AsyncWorker<Binder>::Execute();
+        OperationsInFlight::finished();
+    }
+};
+
 template <class Binder>
 void dispatchCall(const Nan::FunctionCallbackInfo<v8::Value>& info, Binder&& bound,
                   Mod::Enums::DispatchMode mode = Mod::Enums::DispatchMode::ByCallback) {
@@ -35,7 +51,12 @@ void dispatchCall(const Nan::FunctionCallbackInfo<v8::Value>& info, Binder&& bou
     }
     Nan::Callback* callback = hasCallback ? new Nan::Callback(info[0].As<v8::Function>()) : nullptr;
     // NAN's worker ownership: the worker deletes itself (and its callback) after completion.
-    auto* worker = new AsyncWorker<std::decay_t<Binder>>(callback, std::move(bound));
+    using Plain = std::decay_t<Binder>;
+    Nan::AsyncWorker* worker = nullptr;
+    if constexpr (std::is_same_v<typename AsyncWorker<Plain>::Result, Mod::Types::extResult_t>)
+        worker = new AsyncWorker<Plain>(callback, std::move(bound));
+    else
+        worker = new CountedWorker<Plain>(callback, std::move(bound));
     Nan::AsyncQueueWorker(worker);
 }
 

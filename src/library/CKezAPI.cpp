@@ -75,7 +75,12 @@ void CKezAPIImpl::clear() {
 }
 
 void CKezAPIImpl::load() {
-    const std::u16string path = libraryPath(readSharedPath());
+    const std::u16string folder = readSharedPath();
+    // Only an absolute folder names the client API: an empty or relative one would be taken
+    // from the process's working folder, and code from wherever that is would be loaded.
+    if (folder.empty() || folder.front() != u'/')
+        throw std::runtime_error("KEZ API not found!");
+    const std::u16string path = libraryPath(folder);
     if (!module.load(path))
         throw std::runtime_error("KEZ API not found!");
     KezGlobalInit = reinterpret_cast<KezGlobalInitFn>(module.symbol("KezGlobalInit"));

@@ -15,7 +15,8 @@ public:
     CKezAPIImpl& operator=(const CKezAPIImpl&) = delete;
 
     // Finds the library through the registry and loads it; throws std::runtime_error with
-    // "KEZ API registry is corrupt!", "KEZ API not found!" or "A function is missing!".
+    // "KEZ API registry is corrupt!", "KEZ API not found!" (also for a folder that is empty
+    // or relative) or "A function is missing!".
     void load();
 
     Mod::Platform::SharedLibrary module;

@@ -1,4 +1,5 @@
-// The file of the loaded object that holds this code, found with dladdr.
+// The file of the loaded object that holds this code, found with dladdr, and a reference to
+// it that keeps it loaded.
 #include "platform/ModuleFile.h"
 
 #include <cerrno>
@@ -73,6 +74,20 @@ std::u16string moduleFileName() {
         }
     }
     return utf8ToUtf16(path.lexically_normal().string());
+}
+
+bool keepModuleLoaded() {
+    Dl_info info{};
+    if (dladdr(anchorAddress(), &info) == 0 || info.dli_fname == nullptr) {
+        setLastError(kErrorModNotFound);
+        return false;
+    }
+    // A reference of its own that is never given back, on a file that is never unloaded.
+    if (dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) == nullptr) {
+        setLastError(kErrorModNotFound);
+        return false;
+    }
+    return true;
 }
 
 } // namespace Mod::Platform

@@ -1,4 +1,4 @@
-// The file name of the loaded module that holds this code.
+// The loaded module that holds this code: its file name, and keeping it loaded.
 #pragma once
 #include <string>
 
@@ -8,5 +8,9 @@ namespace Mod::Platform {
 // one, as in the unit tests), as it was loaded: symbolic links are not resolved; empty when it
 // cannot be found.
 std::u16string moduleFileName();
+
+// Keeps the add-on's own file loaded until the process ends, also when the loader that opened
+// it closes it again; false when it cannot be found.
+bool keepModuleLoaded();
 
 } // namespace Mod::Platform

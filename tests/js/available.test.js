@@ -5,7 +5,7 @@ const assert = require('node:assert');
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { setup, writeSharedPath, writeRegistryValue, utf16z, root } = require('./helpers');
+const { setup, writeSharedPath, writeRegistryValue, utf16z, root, simFolder } = require('./helpers');
 
 const env = setup({ sharedPath: false });
 const kez = env.load();
@@ -34,7 +34,7 @@ test('isAvailable ignores a callback and opens a new shared session on every cal
 });
 
 // Runs a short script in a child process with its own registry and log.
-function runChild(script, registrySetup) {
+function runChild(script, registrySetup, cwd = undefined) {
   const dir = fs.mkdtempSync(path.join(env.dir, 'child-'));
   const registry = path.join(dir, 'registry');
   fs.mkdirSync(registry);
@@ -43,6 +43,7 @@ function runChild(script, registrySetup) {
   const out = execFileSync(process.execPath, ['-e', script], {
     env: { ...process.env, MOD_KEZ_REGISTRY: registry, KEZRON_SIM_LOG: log, MOD_KEZ_ROOT: root },
     encoding: 'utf8',
+    cwd,
   });
   const calls = fs.existsSync(log)
     ? fs.readFileSync(log, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)) : [];
@@ -76,4 +77,28 @@ test('a SharedPath of the wrong type or a folder without the library leaves the 
     assert.strictEqual(out,
       'false {"result":{"exitcode":-3005,"errortext":"The Kezron did not respond."}}');
   }
+});
+
+test('a SharedPath that is empty or relative names no client API, wherever the process runs', () => {
+  const script = 'const k = require(process.env.MOD_KEZ_ROOT); console.log(k.isAvailable(), ' +
+    "JSON.stringify(k.abortTaskSync()), JSON.stringify(k.getContainersSync({ computer: { name: 'localhost' } })));";
+  const none = JSON.stringify({ result: { exitcode: -3005, errortext: 'The Kezron did not respond.' } });
+  // Each folder would lead to the stand-in from the working folder beside it.
+  const cases = [
+    ['', simFolder],
+    ['.', simFolder],
+    ['./', simFolder],
+    ['build/kezron-sim', root],
+    ['kezron-sim/', path.join(root, 'build')],
+    ['../kezron-sim', path.join(root, 'build', 'tests')],
+  ];
+  for (const [folder, cwd] of cases) {
+    const { out, calls } = runChild(script, (registry) => writeSharedPath(registry, folder), cwd);
+    assert.strictEqual(out, `false ${none} ${none}`, JSON.stringify(folder));
+    assert.deepStrictEqual(calls, [], JSON.stringify(folder)); // nothing of the library ran
+  }
+  // The same working folder with the absolute folder finds it.
+  const { out } = runChild('console.log(require(process.env.MOD_KEZ_ROOT).isAvailable())',
+    (registry) => writeSharedPath(registry, simFolder), simFolder);
+  assert.strictEqual(out, 'true');
 });
