@@ -56,8 +56,13 @@ struct ModuleLoad {
 
 void onNodeExit(void*) {
     // Commands queued from an exit listener, or still running, finish before the client API is
-    // cleaned up and the teardown at process exit destroys what they use.
-    Mod::Async::OperationsInFlight::waitForAll();
+    // cleaned up and the teardown at process exit destroys what they use. One that still runs
+    // after the wait is asked to end; the process cannot end before it anyway, because the
+    // thread pool is joined at process exit, so waiting for it costs no time.
+    if (!Mod::Async::OperationsInFlight::waitForAll()) {
+        libraryObject()->abortRunningTask();
+        Mod::Async::OperationsInFlight::waitForAllUnbounded();
+    }
     libraryObject()->shutdown();
 }
 

@@ -34,6 +34,14 @@ void KezLibrary::shutdown() {
     }
 }
 
+void KezLibrary::abortRunningTask() {
+    try {
+        CKezAPI::instance()->KezAbortTask(sharedSession.load());
+    } catch (const std::exception&) {
+        // Without a client API nothing runs in it.
+    }
+}
+
 ResultMap KezLibrary::abortTask(CallInfo) {
     try {
         const CKezAPI& api = CKezAPI::instance();

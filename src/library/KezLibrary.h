@@ -49,6 +49,8 @@ public:
     bool initialize() override;
     // Global clean-up of the client API; never fails.
     void shutdown();
+    // Asks the client API to end the task running on the shared session; opens nothing.
+    void abortRunningTask();
 
     // Execution on the shared session, on a private one, and the one unparsed command.
     ResultMap execute(const std::u16string& command, const std::u16string& content,

@@ -95,3 +95,16 @@ test('running notification loops do not hold up the exit', async () => {
   const exitTook = endedAt - Number(stdout);
   assert.ok(exitTook < 1500, `the exit took ${exitTook} ms`);
 });
+
+test('a command still running after the wait is aborted, and the process ends normally', async () => {
+  // The answer would take 8 s; the exit waits about 2 s, then asks the shared session's task to
+  // end and waits for it, so nothing it uses is torn down under it.
+  const script = `${COMMANDS} process.on('exit', () => { console.log(Date.now()); queue(); });`;
+  const outcomes = await runMany(6, script, { delay: 8000 });
+  outcomes.forEach((outcome, run) => {
+    assertEndedAfterCommands(outcome, `run ${run}`);
+    assert.ok(outcome.calls.includes('KezAbortTask'), `run ${run}: ${outcome.calls}`);
+    const exitTook = outcome.endedAt - Number(outcome.stdout);
+    assert.ok(exitTook > 1500 && exitTook < 6000, `run ${run}: the exit took ${exitTook} ms`);
+  });
+});
