@@ -208,10 +208,10 @@ test('modify refuses texts the listing cannot read back: 338 characters or more'
 
 test('after removeAll the list is gone, even while this and another process store entries', async () => {
   const vintrel = path.dirname(targetsFolder);
-  // Stores entries under new addresses until the list is gone.
+  // Stores entries under new addresses until the list is gone (or a few thousand at most).
   const writer = `
     const k = require(process.env.MOD_KEZ_ROOT);
-    for (let i = 0; ; ++i) {
+    for (let i = 0; i < 5000; ++i) {
       const r = k.modifyAttachedComputerSync({ computer: { id: '{B0000000-1111-4111-8111-' + String(i).padStart(12, '0') + '}',
         name: '127.1.' + (i >> 8 & 255) + '.' + (i & 255) } });
       if (r.result) break;
@@ -219,8 +219,9 @@ test('after removeAll the list is gone, even while this and another process stor
     }`;
   for (let round = 0; round < 5; ++round) {
     fs.mkdirSync(targetsFolder, { recursive: true });
-    const child = spawn(process.execPath, ['-e', writer], { env: { ...process.env, MOD_KEZ_ROOT: root } });
-    const childDone = new Promise((resolve) => child.on('exit', resolve));
+    const child = spawn(process.execPath, ['-e', writer],
+      { env: { ...process.env, MOD_KEZ_ROOT: root }, timeout: 20000, killSignal: 'SIGKILL' });
+    const childDone = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
     await new Promise((resolve) => child.stdout.once('data', resolve));
     // Pool threads store entries too, each opening Targets before the removal may come.
     const pending = [];
@@ -233,7 +234,7 @@ test('after removeAll the list is gone, even while this and another process stor
     kez.removeAllAttachedComputersSync();
     assert.ok(!fs.existsSync(targetsFolder), `round ${round}: gone when removeAll returns`);
     await Promise.all(pending);
-    await childDone;
+    assert.strictEqual(await childDone, 0, `round ${round}: the writer ended`);
     assert.ok(!fs.existsSync(targetsFolder), `round ${round}: no writer brought it back`);
     assert.deepStrictEqual(fs.readdirSync(vintrel), [], `round ${round}: nothing left beside it`);
     assert.deepStrictEqual(kez.getAttachedComputersSync().computers.map((c) => c.id), [LOCAL_ID]);
