@@ -414,11 +414,13 @@ TEST_F(PlatformRegistry, DeleteTreeIsCompleteWhileOthersWriteBelowIt) {
     for (int round = 0; round < 3; ++round) {
         RegistryKey targets = createKey(Hive::CurrentUser, targetsPath);
         std::atomic<int> made{0};
+        std::atomic<bool> deleted{false};
         std::vector<std::thread> writers;
         for (int t = 0; t < 4; ++t) {
             writers.emplace_back([&, t] {
-                // Entries are made inside the opened key only, until it is gone.
-                for (int i = 0;; ++i) {
+                // Entries are made inside the opened key only, until it is gone or the
+                // deletion has returned.
+                for (int i = 0; !deleted; ++i) {
                     std::u16string name = u"K" + std::u16string(1, char16_t(u'0' + t)) +
                                           utf8ToUtf16(std::to_string(i));
                     std::optional<RegistryKey> entry = targets.createSubkey(name);
@@ -433,6 +435,7 @@ TEST_F(PlatformRegistry, DeleteTreeIsCompleteWhileOthersWriteBelowIt) {
             std::this_thread::yield();
         EXPECT_EQ(vintrel.deleteTree(u"Targets"), kRegSuccess);
         EXPECT_FALSE(fs::exists(fs::path(vintrel.folder()) / "Targets")) << round;
+        deleted = true;
         for (auto& writer : writers)
             writer.join();
         EXPECT_FALSE(RegistryKey::open(Hive::CurrentUser, targetsPath)) << round;
