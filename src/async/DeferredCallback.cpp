@@ -34,6 +34,7 @@ void DeferredCallback::onTimer(uv_timer_t* timer) {
 }
 
 void DeferredCallback::onClose(uv_handle_t* handle) {
+    Nan::HandleScope scope; // the async resource is destroyed with it
     std::unique_ptr<DeferredCallback> done(static_cast<DeferredCallback*>(handle->data));
 }
 
