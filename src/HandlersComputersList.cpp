@@ -4,6 +4,7 @@
 
 #include "ModuleGlobals.h"
 #include "async/Dispatch.h"
+#include "async/NotificationCall.h"
 #include "params/Computer.h"
 #include "params/Computers.h"
 #include "params/Id.h"
@@ -95,7 +96,8 @@ void stopNotificationsAtExit(void*) {
     computersObject()->stopAttachedComputersNotifications(Mod::Enums::CallInfo::Sync);
 }
 
-// The loop's calls share one NotificationLoop: the repeat workers copy the binding.
+// The loop is begun here, so that a stop asked after this call ends it; the repeat workers
+// copy the binding and share the loop.
 NAN_METHOD(startAttachedComputersNotifications) {
     static bool exitHookRegistered = false;
     if (!exitHookRegistered) {
@@ -103,14 +105,17 @@ NAN_METHOD(startAttachedComputersNotifications) {
         node::AtExit(node::GetCurrentEnvironment(Nan::GetCurrentContext()), stopNotificationsAtExit,
                      nullptr);
     }
-    dispatchCall(info, std::bind(&KezComputers::startAttachedComputersNotifications,
-                                 computersObject(), _1, std::make_shared<NotificationLoop>()));
+    KezComputers* computers = computersObject();
+    dispatchCall(info, Mod::Async::NotificationCall<KezComputers>(
+                           &KezComputers::startAttachedComputersNotifications, computers,
+                           computers->beginNotificationLoop()));
 }
 
+// Runs at once: the waits of the loops may hold every pool thread.
 NAN_METHOD(stopAttachedComputersNotifications) {
     dispatchCall(
         info, std::bind(&KezComputers::stopAttachedComputersNotifications, computersObject(), _1),
-        DispatchMode::AlwaysQueued);
+        DispatchMode::RunThenCallBack);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "ModuleGlobals.h"
 #include "async/Dispatch.h"
+#include "async/NotificationCall.h"
 
 #include <functional>
 #include <memory>
@@ -23,7 +24,8 @@ void stopUsbNotificationsAtExit(void*) {
     usbNotifierObject()->stop();
 }
 
-// The loop's calls share one UsbNotificationLoop: the repeat workers copy the binding.
+// The loop is begun here, so that a stop asked after this call ends it; the repeat workers
+// copy the binding and share the loop.
 NAN_METHOD(startUsbNotifications) {
     static bool exitHookRegistered = false;
     if (!exitHookRegistered) {
@@ -31,13 +33,16 @@ NAN_METHOD(startUsbNotifications) {
         node::AtExit(node::GetCurrentEnvironment(Nan::GetCurrentContext()),
                      stopUsbNotificationsAtExit, nullptr);
     }
-    dispatchCall(info, std::bind(&UsbNotifier::startUsbNotifications, usbNotifierObject(), _1,
-                                 std::make_shared<UsbNotificationLoop>()));
+    UsbNotifier* notifier = usbNotifierObject();
+    dispatchCall(info, Mod::Async::NotificationCall<UsbNotifier>(
+                           &UsbNotifier::startUsbNotifications, notifier,
+                           notifier->beginNotificationLoop()));
 }
 
+// Runs at once: the waits of the loops may hold every pool thread.
 NAN_METHOD(stopUsbNotifications) {
     dispatchCall(info, std::bind(&UsbNotifier::stopUsbNotifications, usbNotifierObject(), _1),
-                 DispatchMode::AlwaysQueued);
+                 DispatchMode::RunThenCallBack);
 }
 
 } // namespace

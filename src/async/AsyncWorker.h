@@ -29,10 +29,11 @@ public:
         if (callback == nullptr || callback->IsEmpty())
             return;
         if constexpr (std::is_same_v<Result, Mod::Types::extResult_t>) {
-            if (result.state() == Mod::Enums::NotifyState::Finished)
+            // A loop stopped since it was begun reports nothing more, whatever its call saw.
+            if (result.state() == Mod::Enums::NotifyState::Finished || binder.loopStopped())
                 return;
             callbackWithResult();
-            if (result.state() == Mod::Enums::NotifyState::Changed)
+            if (result.state() == Mod::Enums::NotifyState::Changed && !binder.loopStopped())
                 queueRepeat();
         } else {
             callbackWithResult();
@@ -88,13 +89,14 @@ public:
     void HandleOKCallback() override {
         if (this->callback == nullptr || this->callback->IsEmpty())
             return;
-        if (this->result.state() == Mod::Enums::NotifyState::Finished)
+        if (this->result.state() == Mod::Enums::NotifyState::Finished || this->binder.loopStopped())
             return;
         const bool report =
             previous.map.empty() || !Mod::Types::resultMapsEqual(this->result.map, previous.map);
         if (report)
             this->callbackWithResult();
-        if (this->result.state() == Mod::Enums::NotifyState::Changed)
+        // The callback may have stopped the loop.
+        if (this->result.state() == Mod::Enums::NotifyState::Changed && !this->binder.loopStopped())
             this->queueRepeat();
     }
 

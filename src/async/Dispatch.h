@@ -1,10 +1,12 @@
 // dispatchCall: runs a bound call at once on the JavaScript thread or queues it on the pool.
 #pragma once
 #include "async/AsyncWorker.h"
+#include "async/DeferredCallback.h"
 #include "async/OperationsInFlight.h"
 #include "async/ResultKind.h"
 #include "types/Enums.h"
 
+#include <cstddef>
 #include <type_traits>
 #include <utility>
 
@@ -41,15 +43,37 @@ public:
     }
 };
 
+// An operation without result that must not wait for a pool thread (the stops of the
+// notification loops, whose waits may hold every one): run at once with CallInfo::Sync, then
+// call a function given as first argument from the event loop, with no argument.
+template <class Binder>
+void runThenCallBack(const Nan::FunctionCallbackInfo<v8::Value>& info, Binder&& bound) {
+    static_assert(
+        std::is_same_v<std::invoke_result_t<Binder&, Mod::Enums::CallInfo>, std::nullptr_t>,
+        "only an operation without result is run this way");
+    Binder local(std::move(bound));
+    invokeGuarded(local, Mod::Enums::CallInfo::Sync);
+    if (info.Length() >= 1 && info[0]->IsFunction())
+        DeferredCallback::queue(info[0].As<v8::Function>());
+}
+
 template <class Binder>
 void dispatchCall(const Nan::FunctionCallbackInfo<v8::Value>& info, Binder&& bound,
                   Mod::Enums::DispatchMode mode = Mod::Enums::DispatchMode::ByCallback) {
+    // Only an operation without result is run then called back; others go by their callback.
+    if constexpr (std::is_same_v<std::invoke_result_t<Binder&, Mod::Enums::CallInfo>,
+                                 std::nullptr_t>) {
+        if (mode == Mod::Enums::DispatchMode::RunThenCallBack) {
+            runThenCallBack(info, std::move(bound));
+            return;
+        }
+    }
     const bool hasCallback = info.Length() >= 1 && info[0]->IsFunction();
-    if (!hasCallback && mode != Mod::Enums::DispatchMode::AlwaysQueued) {
+    if (!hasCallback) {
         runSync(info, std::move(bound));
         return;
     }
-    Nan::Callback* callback = hasCallback ? new Nan::Callback(info[0].As<v8::Function>()) : nullptr;
+    Nan::Callback* callback = new Nan::Callback(info[0].As<v8::Function>());
     // NAN's worker ownership: the worker deletes itself (and its callback) after completion.
     using Plain = std::decay_t<Binder>;
     Nan::AsyncWorker* worker = nullptr;

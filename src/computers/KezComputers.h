@@ -36,10 +36,13 @@ public:
     std::nullptr_t removeAllAttachedComputers(CallInfo);
 
     // Changes of the list: an empty map with Changed per change, Finished when there is
-    // nothing (more) to report.
+    // nothing (more) to report. A loop is begun on the JavaScript thread when it is asked for,
+    // so that a stop asked after it ends it even before its first call runs.
+    std::shared_ptr<Mod::Async::NotificationLoop> beginNotificationLoop() const;
     Mod::Types::extResult_t
     startAttachedComputersNotifications(CallInfo callInfo,
-                                        const std::shared_ptr<NotificationLoop>& loop);
+                                        const std::shared_ptr<Mod::Async::NotificationLoop>& loop);
+    // Ends the loops begun before it and stops the watcher; quick, on the calling thread.
     std::nullptr_t stopAttachedComputersNotifications(CallInfo);
 
     // The known-computers document, from a list and back into records.

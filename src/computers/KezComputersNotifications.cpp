@@ -1,9 +1,12 @@
 // Notification of changes of the attached-computers list through the watcher.
 #include "computers/KezComputers.h"
 
-Mod::Types::extResult_t
-KezComputers::startAttachedComputersNotifications(CallInfo callInfo,
-                                                  const std::shared_ptr<NotificationLoop>& loop) {
+std::shared_ptr<Mod::Async::NotificationLoop> KezComputers::beginNotificationLoop() const {
+    return std::make_shared<Mod::Async::NotificationLoop>(watcher_.stops());
+}
+
+Mod::Types::extResult_t KezComputers::startAttachedComputersNotifications(
+    CallInfo callInfo, const std::shared_ptr<Mod::Async::NotificationLoop>& loop) {
     // The result map is always empty; only the state tells the loop what to do.
     return watcher_.waitForChange(callInfo, *loop);
 }

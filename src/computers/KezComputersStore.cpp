@@ -108,15 +108,19 @@ ResultMap KezComputers::modifyAttachedComputer(CallInfo, const Computer& compute
     // nor removable.
     if (computer.id().isNil())
         return invalidParameters();
+    // Texts that the listing's buffers cannot hold would be stored but never listed.
+    if (computer.hostPortText().size() >= kValueBufferUnits ||
+        computer.displayName().size() >= kValueBufferUnits)
+        return invalidParameters();
     // The list's key must exist; it is never created here.
-    if (!RegistryKey::open(Hive::CurrentUser, kTargetsKeyPath))
+    std::optional<RegistryKey> targets = RegistryKey::open(Hive::CurrentUser, kTargetsKeyPath);
+    if (!targets)
         return invalidParameters();
     const std::u16string idText = Mod::Platform::formatGuid(computer.id());
     {
         std::lock_guard<TargetsWatcher> guard(watcher_);
-        std::optional<RegistryKey> entry = RegistryKey::create(
-            Hive::CurrentUser, std::u16string(kTargetsKeyPath) + u"\\" + idText);
-        if (entry) {
+        // Inside the key opened above only: a list deleted meanwhile stays deleted.
+        if (std::optional<RegistryKey> entry = targets->createSubkey(idText)) {
             // The outcome of the writes is not reported.
             entry->writeString(u"D", computer.displayName());
             entry->writeString(u"N", computer.hostPortText());

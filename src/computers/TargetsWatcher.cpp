@@ -136,6 +136,8 @@ extResult_t TargetsWatcher::waitForChange(CallInfo callInfo, NotificationLoop& l
         bool started = false;
         {
             std::lock_guard<TargetsWatcher> guard(*this);
+            if (loop.stopped())
+                return extResult_t(NotifyState::Finished); // a stop came after the start
             if (current_ != nullptr && !current_->ended)
                 return extResult_t(NotifyState::Finished); // a watcher runs already
             ended = std::move(current_);
@@ -161,6 +163,7 @@ void TargetsWatcher::stop() {
     std::unique_ptr<Run> run;
     {
         std::lock_guard<TargetsWatcher> guard(*this);
+        stops_.add(); // also the loops whose first call has not run yet
         if (current_ == nullptr)
             return;
         run = std::move(current_);

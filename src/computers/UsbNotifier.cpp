@@ -73,8 +73,12 @@ UsbNotifier::~UsbNotifier() {
         static_cast<void>(impl_.release()); // still in use by a call that never left
 }
 
+std::shared_ptr<Mod::Async::NotificationLoop> UsbNotifier::beginNotificationLoop() const {
+    return std::make_shared<NotificationLoop>(impl_->stops);
+}
+
 extResult_t UsbNotifier::startUsbNotifications(CallInfo callInfo,
-                                               const std::shared_ptr<UsbNotificationLoop>& loop) {
+                                               const std::shared_ptr<NotificationLoop>& loop) {
     if (callInfo != CallInfo::AsyncRepeat && !start(*loop))
         return extResult_t(NotifyState::Finished);
     UsbNotifierImpl& impl = *impl_;
@@ -108,12 +112,12 @@ std::nullptr_t UsbNotifier::stopUsbNotifications(CallInfo) {
     return nullptr;
 }
 
-bool UsbNotifier::start(UsbNotificationLoop& loop) {
+bool UsbNotifier::start(NotificationLoop& loop) {
     UsbNotifierImpl& impl = *impl_;
     ImplLock lock(impl);
     while (impl.stopping)
         uv_cond_wait(&impl.condition, &impl.mutex);
-    if (impl.running)
+    if (impl.running || loop.stopped())
         return false;
     impl.running = true;
     // Without a semaphore or a thread there is no window: the start counts as done, and the
@@ -137,6 +141,7 @@ void UsbNotifier::stop() {
     uv_thread_t thread{};
     {
         ImplLock lock(impl);
+        impl.stops.add(); // also the loops whose first call has not run yet
         while (impl.stopping)
             uv_cond_wait(&impl.condition, &impl.mutex);
         if (!impl.running)

@@ -2,6 +2,7 @@
 // broadcasts, turns volume arrivals and removals into drive-letter events and hands them to the
 // waiting notification call.
 #pragma once
+#include "async/NotificationLoop.h"
 #include "platform/WindowSystem.h"
 #include "types/Enums.h"
 #include "types/ResultMap.h"
@@ -12,15 +13,10 @@
 
 struct UsbNotifierImpl;
 
-// Which start of the listener a notification loop belongs to; shared by the calls of one
-// loop, so that a call of a stopped loop never takes the events of a later start.
-struct UsbNotificationLoop {
-    uint64_t run = 0;
-};
-
 class UsbNotifier {
 public:
     using CallInfo = Mod::Enums::CallInfo;
+    using NotificationLoop = Mod::Async::NotificationLoop;
 
     // Idle. Throws std::runtime_error when its state cannot be made.
     UsbNotifier();
@@ -29,19 +25,27 @@ public:
     UsbNotifier(const UsbNotifier&) = delete;
     UsbNotifier& operator=(const UsbNotifier&) = delete;
 
-    // A first or synchronous call starts the listener (Finished at once when it runs already);
-    // then waits for the next volume event: "usdevice" { driveletter, arriving } with Changed,
-    // or an empty map with Finished once the listener is stopped or has no window.
+    // A loop, begun on the JavaScript thread when it is asked for, so that a stop asked after
+    // it ends it even before its first call runs. Its calls share it, so that a call of a
+    // stopped loop never takes the events of a later start.
+    std::shared_ptr<NotificationLoop> beginNotificationLoop() const;
+
+    // A first or synchronous call starts the listener (Finished at once when it runs already
+    // or the loop was stopped); then waits for the next volume event: "usdevice"
+    // { driveletter, arriving } with Changed, or an empty map with Finished once the listener
+    // is stopped or has no window.
     Mod::Types::extResult_t startUsbNotifications(CallInfo callInfo,
-                                                  const std::shared_ptr<UsbNotificationLoop>& loop);
+                                                  const std::shared_ptr<NotificationLoop>& loop);
     // Runs stop; no result.
     std::nullptr_t stopUsbNotifications(CallInfo);
 
     // Starts the listener thread and waits until its window exists or failed; true when it
-    // started now. A start during a stop waits for the stop to end.
-    bool start(UsbNotificationLoop& loop);
-    // Closes the listener window, joins the thread and wakes the waiting call. Nothing happens
-    // when no listener runs.
+    // started now, false when it runs already or the loop was stopped. A start during a stop
+    // waits for the stop to end.
+    bool start(NotificationLoop& loop);
+    // Ends every loop begun before it; closes the listener window, joins the thread and wakes
+    // the waiting call. Nothing else happens when no listener runs. Quick on any thread: it
+    // waits only for the listener thread to close its window and end.
     void stop();
 
 private:

@@ -1,6 +1,7 @@
 // The state of the USB volume notifier: the listener's window, class and thread, the queue of
 // volume events not yet reported, and the mutex and condition that guard and announce them.
 #pragma once
+#include "async/NotificationLoop.h"
 #include "platform/WindowSystem.h"
 
 #include <cstdint>
@@ -41,5 +42,6 @@ struct UsbNotifierImpl {
     bool stopping = false; // a stop is closing the window or joining the thread
     uint64_t run = 0;      // the number of the running listener's start; 0 when stopped
     uint64_t runCount = 0;
-    unsigned waiters = 0; // calls waiting on the condition
+    Mod::Async::StopCount stops; // added to under the mutex
+    unsigned waiters = 0;        // calls waiting on the condition
 };

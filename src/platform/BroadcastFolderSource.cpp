@@ -16,8 +16,22 @@ namespace Mod::Platform {
 
 namespace {
 
-// More than any test writes; the rest of a longer file is ignored.
-constexpr size_t kMaxFileBytes = 64 * 1024;
+// Parses the complete lines at the start of `text` and drops them; a line without its end
+// stays unless `atEnd`.
+void takeLines(std::string& text, bool atEnd, std::vector<DeviceBroadcast>& out) {
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        if (end == std::string::npos && (!atEnd || start == text.size()))
+            break;
+        const size_t stop = end == std::string::npos ? text.size() : end;
+        if (std::optional<DeviceBroadcast> broadcast =
+                parseDeviceBroadcast(std::string_view(text).substr(start, stop - start)))
+            out.push_back(*broadcast);
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    text.erase(0, start);
+}
 
 } // namespace
 
@@ -72,27 +86,23 @@ void BroadcastFolderSource::readFile(const std::string& name,
     if (fd < 0)
         return;
     struct stat info {};
+    // Read to its end, however long; only the line being read is held.
     std::string text;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         char chunk[4096];
-        while (text.size() < kMaxFileBytes) {
+        for (;;) {
             const ssize_t got = ::read(fd, chunk, sizeof chunk);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
                 break;
             text.append(chunk, static_cast<size_t>(got));
+            takeLines(text, false, out);
         }
+        takeLines(text, true, out);
         ::unlink(path.c_str());
     }
     ::close(fd);
-    std::string_view rest(text);
-    while (!rest.empty()) {
-        const size_t end = rest.find('\n');
-        if (std::optional<DeviceBroadcast> broadcast = parseDeviceBroadcast(rest.substr(0, end)))
-            out.push_back(*broadcast);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    }
 }
 
 } // namespace Mod::Platform

@@ -1,7 +1,9 @@
 // The test source of device-change broadcasts: a folder, named by the environment variable
 // MOD_KEZ_DEVICE_BROADCASTS, into which a test writes files of broadcast lines (see
-// DeviceBroadcastText.h). A file is read once it is closed after writing or moved in, then
-// deleted; names starting with "." are left alone (temporaries of a writer that renames).
+// DeviceBroadcastText.h). A file is read to its end once it is closed after writing or moved
+// in, then deleted; names starting with "." are left alone (temporaries of a writer that
+// renames). Each file must be written under a new name or moved in: a file rewritten in place
+// can be read while it is half-written.
 // Files already there when the source opens are not read: like a broadcast, a file written
 // while no listener exists is heard by nobody.
 #pragma once

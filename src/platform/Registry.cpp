@@ -203,6 +203,28 @@ std::string join(const std::string& folder, const std::string& name) {
     return (fs::path(folder) / name).string();
 }
 
+// A random 64-bit number for the names of temporary files and folders.
+uint64_t randomNumber(const void* salt, int attempt) {
+    uint64_t random = 0;
+    if (getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        random = (static_cast<uint64_t>(getpid()) << 32) ^
+                 static_cast<uint64_t>(reinterpret_cast<uintptr_t>(salt)) ^
+                 static_cast<uint64_t>(attempt);
+    }
+    return random;
+}
+
+// The folder a key tree is moved to before it is deleted: ".~mkz<16 hex digits>.del".
+constexpr size_t kTrashNameLength = 25;
+bool isTrashName(const std::string& file) {
+    if (file.size() != kTrashNameLength || file.compare(0, 5, ".~mkz") != 0 ||
+        file.compare(21, 4, ".del") != 0) {
+        return false;
+    }
+    return std::all_of(file.begin() + 5, file.begin() + 21,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 // The folder of the subkey `name` inside `folder` (matched ignoring case); when several match,
 // the one whose file name is first in byte order. Empty when none matches.
 std::string findSubkeyFolder(const std::string& folder, const std::u16string& name, int& error) {
@@ -224,6 +246,9 @@ std::string findSubkeyFolder(const std::string& folder, const std::u16string& na
             continue;
         }
         std::string file = it->path().filename().string();
+        if (isTrashName(file)) {
+            continue;
+        }
         if (equalsIgnoreCase(utf8ToUtf16(file), name) && (best.empty() || file < best)) {
             best = std::move(file);
         }
@@ -317,12 +342,7 @@ int writeFileAtomically(const std::string& folder, const std::string& target,
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        uint64_t random = 0;
-        if (getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
-            random = (static_cast<uint64_t>(getpid()) << 32) ^
-                     static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&temp)) ^
-                     static_cast<uint64_t>(attempt);
-        }
+        const uint64_t random = randomNumber(&temp, attempt);
         char name[40];
         std::snprintf(name, sizeof name, ".~mkz%016llx.tmp",
                       static_cast<unsigned long long>(random));
@@ -491,30 +511,56 @@ std::optional<RegistryKey> RegistryKey::create(Hive hive, const std::u16string& 
         report(statusOfErrno(ec ? ec.value() : error), status);
         return std::nullopt;
     }
+    int32_t code = createBelow(folder, parts);
+    report(code == kRegKeyDeleted ? kRegFileNotFound : code, status);
+    if (code != kRegSuccess) {
+        return std::nullopt;
+    }
+    return RegistryKey(std::move(folder));
+}
+
+std::optional<RegistryKey> RegistryKey::createSubkey(const std::u16string& path,
+                                                     int32_t* status) const {
+    if (folder_.empty()) {
+        report(kRegInvalidHandle, status);
+        return std::nullopt;
+    }
+    std::vector<std::u16string> parts;
+    if (!splitKeyPath(path, parts) || parts.empty()) {
+        report(kRegInvalidParameter, status);
+        return std::nullopt;
+    }
+    std::string folder = folder_;
+    int32_t code = createBelow(folder, parts);
+    report(code, status);
+    if (code != kRegSuccess) {
+        return std::nullopt;
+    }
+    return RegistryKey(std::move(folder));
+}
+
+int32_t RegistryKey::createBelow(std::string& folder, const std::vector<std::u16string>& parts) {
     for (const std::u16string& part : parts) {
         FolderLock lock(folder, LOCK_EX);
         if (!lock.locked()) {
-            report(lock.keyStatus() == kRegKeyDeleted ? kRegFileNotFound : lock.keyStatus(),
-                   status);
-            return std::nullopt;
+            return lock.keyStatus();
         }
+        int error = 0;
         std::string match = findSubkeyFolder(folder, part, error);
         if (match.empty() && error != 0) {
-            report(statusOfErrno(error), status);
-            return std::nullopt;
+            return error == ENOENT || error == ENOTDIR ? kRegKeyDeleted : statusOfErrno(error);
         }
         if (match.empty()) {
             match = utf16ToUtf8(part);
+            // mkdir makes no folder above the new one: a key deleted meanwhile stays deleted.
             if (::mkdir(join(folder, match).c_str(), 0777) != 0) {
                 // EEXIST here: a value file of that very name is in the way.
-                report(statusOfErrno(errno), status);
-                return std::nullopt;
+                return errno == ENOENT || errno == ENOTDIR ? kRegKeyDeleted : statusOfErrno(errno);
             }
         }
         folder = join(folder, match);
     }
-    report(kRegSuccess, status);
-    return RegistryKey(std::move(folder));
+    return kRegSuccess;
 }
 
 std::optional<RegValue> RegistryKey::queryValue(const std::u16string& name, int32_t* status) const {
@@ -688,8 +734,9 @@ std::vector<std::u16string> RegistryKey::subkeys() const {
             break;
         }
         std::error_code typeError;
-        if (it->is_directory(typeError)) {
-            names.push_back(utf8ToUtf16(it->path().filename().string()));
+        std::string file = it->path().filename().string();
+        if (it->is_directory(typeError) && !isTrashName(file)) {
+            names.push_back(utf8ToUtf16(file));
         }
     }
     // The order of the Windows registry: by name ignoring case (here: under case folding),
@@ -768,16 +815,36 @@ int32_t RegistryKey::deleteTree(const std::u16string& name) {
         return report(error != 0 ? statusOfErrno(error) : kRegFileNotFound, nullptr);
     }
     std::string folder = join(parent, match);
+    // Moved aside in one step, the key is gone at once for every reader and writer; whatever
+    // a writer still puts into the moved tree goes with it.
+    std::string trash;
+    int renameError = EEXIST;
+    for (int attempt = 0; attempt < 16 && renameError == EEXIST; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, ".~mkz%016llx.del",
+                      static_cast<unsigned long long>(randomNumber(&trash, attempt)));
+        trash = join(parent, name);
+        struct stat st {};
+        if (::lstat(trash.c_str(), &st) == 0) {
+            continue; // taken; try another name
+        }
+        renameError = ::rename(folder.c_str(), trash.c_str()) == 0 ? 0 : errno;
+    }
+    if (renameError != 0) {
+        return report(statusOfErrno(renameError), nullptr);
+    }
+    // A writer whose path lookup began before the move can add one more entry to the tree
+    // and make a pass fail; the next pass takes it too.
     std::error_code ec;
-    // A value written meanwhile below the key can make one pass fail; try again a few times.
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
         ec.clear();
-        fs::remove_all(folder, ec);
+        fs::remove_all(trash, ec);
         if (!ec) {
-            return kRegSuccess;
+            break;
         }
     }
-    return report(statusOfErrno(ec.value()), nullptr);
+    // The key is deleted whatever is left of the hidden tree.
+    return kRegSuccess;
 }
 
 } // namespace Mod::Platform

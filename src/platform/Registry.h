@@ -22,10 +22,11 @@
 // refused with kRegInvalidParameter (so is a name whose UTF-8 is too long for a file name).
 //
 // Writes are atomic: a temporary file ".~mkz<16 hex digits>.tmp" in the key's folder (never
-// read as a value), fsync, then rename. Every change of a folder runs under an exclusive
-// flock(2) on it and every value read under a shared one, between threads and processes
-// alike. A change watcher of subkey names sees the temporary files as files: it should look at
-// directory events only (IN_ISDIR).
+// read as a value), fsync, then rename. A key tree being deleted is first renamed to a
+// folder ".~mkz<16 hex digits>.del" beside it (never seen as a key). Every change of a folder
+// runs under an exclusive flock(2) on it and every value read under a shared one, between
+// threads and processes alike. A change watcher of subkey names sees the temporary files as
+// files: it should look at directory events only (IN_ISDIR).
 //
 // Status: every function answers one of the kReg* numbers (Windows error numbers) and leaves
 // it as the thread's last error (LastError.h) when it is not kRegSuccess. A key whose folder
@@ -76,6 +77,10 @@ public:
     // Opens a key, creating it and every missing key above it.
     static std::optional<RegistryKey> create(Hive hive, const std::u16string& path,
                                              int32_t* status = nullptr);
+    // Opens a key below this one (a name or a backslash path), creating what is missing below
+    // this key but never this key itself: kRegKeyDeleted once this key's folder is gone.
+    std::optional<RegistryKey> createSubkey(const std::u16string& path,
+                                            int32_t* status = nullptr) const;
 
     RegistryKey(RegistryKey&&) noexcept = default;
     RegistryKey& operator=(RegistryKey&&) noexcept = default;
@@ -102,7 +107,9 @@ public:
     // Deletes one subkey that has no subkeys of its own (its values go with it);
     // kRegAccessDenied when it has subkeys. The name may be a backslash path below this key.
     int32_t deleteSubkey(const std::u16string& name);
-    // Deletes a subkey with everything below it (SHDeleteKeyW). The name may be a path.
+    // Deletes a subkey with everything below it (SHDeleteKeyW). The name may be a path. The
+    // subkey is first moved in one step to a hidden folder beside it, so it is gone at once
+    // even while others write below it; that folder is then removed.
     int32_t deleteTree(const std::u16string& name);
 
     // The folder that holds this key (for change notification).
@@ -110,6 +117,9 @@ public:
 
 private:
     explicit RegistryKey(std::string folder) : folder_(std::move(folder)) {}
+    // Creates the keys of `parts` one below the other, starting inside `folder`, which ends as
+    // the last one's folder; kRegKeyDeleted when a folder on the way has gone.
+    static int32_t createBelow(std::string& folder, const std::vector<std::u16string>& parts);
     std::string folder_;
 };
 

@@ -20,8 +20,9 @@ enum class NotifyState : uint32_t {
 
 // How dispatchCall chooses between the synchronous path and the thread pool.
 enum class DispatchMode : uint32_t {
-    ByCallback = 0,   // asynchronous when the first argument is a function
-    AlwaysQueued = 2, // always on the pool; without a function there is no callback
+    ByCallback = 0,      // asynchronous when the first argument is a function
+    RunThenCallBack = 2, // at once on the JavaScript thread, needing no pool thread; a function
+                         // as first argument is then called from the event loop, no argument
 };
 
 } // namespace Mod::Enums

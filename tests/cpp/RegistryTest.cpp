@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -405,6 +406,61 @@ TEST_F(PlatformRegistry, DeleteTree) {
     RegistryKey software = *RegistryKey::open(Hive::CurrentUser, u"Software");
     EXPECT_EQ(software.deleteTree(u"corvane\\qrd"), kRegSuccess);
     EXPECT_EQ(folderEntries(hkcu() / "Software"), std::vector<std::string>{"Corvane"});
+}
+
+TEST_F(PlatformRegistry, DeleteTreeIsCompleteWhileOthersWriteBelowIt) {
+    const std::u16string targetsPath = u"Software\\Corvane\\QRD\\Vintrel\\Targets";
+    RegistryKey vintrel = createKey(Hive::CurrentUser, u"Software\\Corvane\\QRD\\Vintrel");
+    for (int round = 0; round < 3; ++round) {
+        RegistryKey targets = createKey(Hive::CurrentUser, targetsPath);
+        std::atomic<int> made{0};
+        std::atomic<bool> deleted{false};
+        std::vector<std::thread> writers;
+        for (int t = 0; t < 4; ++t) {
+            writers.emplace_back([&, t] {
+                // Entries are made inside the opened key only, until it is gone or the
+                // deletion has returned.
+                for (int i = 0; !deleted; ++i) {
+                    std::u16string name = u"K" + std::u16string(1, char16_t(u'0' + t)) +
+                                          utf8ToUtf16(std::to_string(i));
+                    std::optional<RegistryKey> entry = targets.createSubkey(name);
+                    if (!entry)
+                        return;
+                    entry->writeString(u"D", u"display");
+                    ++made;
+                }
+            });
+        }
+        while (made < 20)
+            std::this_thread::yield();
+        EXPECT_EQ(vintrel.deleteTree(u"Targets"), kRegSuccess);
+        EXPECT_FALSE(fs::exists(fs::path(vintrel.folder()) / "Targets")) << round;
+        deleted = true;
+        for (auto& writer : writers)
+            writer.join();
+        EXPECT_FALSE(RegistryKey::open(Hive::CurrentUser, targetsPath)) << round;
+        EXPECT_EQ(folderEntries(vintrel.folder()), std::vector<std::string>{}) << round;
+    }
+}
+
+TEST_F(PlatformRegistry, CreateSubkeyNeverRemakesItsKey) {
+    RegistryKey parent = createKey(Hive::CurrentUser, u"P");
+    RegistryKey key = createKey(Hive::CurrentUser, u"P\\K");
+    std::optional<RegistryKey> deep = key.createSubkey(u"A\\B");
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->folder(), (hkcu() / "P" / "K" / "A" / "B").string());
+    EXPECT_EQ(key.createSubkey(u"a")->folder(), (hkcu() / "P" / "K" / "A").string());
+    int32_t status = -1;
+    EXPECT_FALSE(key.createSubkey(u"", &status));
+    EXPECT_EQ(status, kRegInvalidParameter);
+    ASSERT_EQ(parent.deleteTree(u"K"), kRegSuccess);
+    EXPECT_FALSE(key.createSubkey(u"C", &status));
+    EXPECT_EQ(status, kRegKeyDeleted);
+    EXPECT_FALSE(fs::exists(hkcu() / "P" / "K"));
+    // The hidden folder of a deletion under way is no key.
+    fs::create_directory(hkcu() / "P" / ".~mkz0123456789abcdef.del");
+    EXPECT_TRUE(parent.subkeys().empty());
+    EXPECT_FALSE(RegistryKey::open(Hive::CurrentUser, u"P\\.~mkz0123456789abcdef.del"));
 }
 
 TEST_F(PlatformRegistry, DeletedKeyFindsNothing) {

@@ -6,7 +6,8 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { setup, viaCallback, utf16z, writeRegistryValue, INVALID } = require('./helpers');
+const { spawn } = require('child_process');
+const { setup, root, viaCallback, utf16z, writeRegistryValue, INVALID } = require('./helpers');
 
 const env = setup();
 const kez = env.load();
@@ -28,6 +29,7 @@ function writeEntry(id, values) {
     writeRegistryValue(env.registry, 'HKEY_CURRENT_USER', `${TARGETS}\\${id}`, name, type, data);
 }
 const localName = os.hostname().split('.')[0].slice(0, 15);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 test('without the Targets key: modify is refused, the list holds only the local machine', () => {
   assert.strictEqual(entries(), null);
@@ -177,4 +179,64 @@ test('removeAll deletes the whole list; afterwards modify is refused', async () 
   assert.strictEqual(kez.removeAllAttachedComputers(), undefined); // nothing left: silent
   assert.deepStrictEqual(kez.modifyAttachedComputerSync({ computer: { id: guid(1), name: '127.0.0.5' } }), INVALID);
   assert.deepStrictEqual(kez.getAttachedComputersSync().computers.map((c) => c.id), [LOCAL_ID]);
+});
+
+test('modify refuses texts the listing cannot read back: 338 characters or more', () => {
+  fs.mkdirSync(targetsFolder, { recursive: true });
+  // "localhost", a domain of n - 15 characters and ":4410": a host text of n characters.
+  const hostOf = (n) => ({ name: 'localhost', domain: `${'d'.repeat(n - 19)}.com`, displayname: `host ${n}` });
+  const id = (n) => `{D000000${n}-1111-4111-8111-111111111111}`;
+  const rows = [
+    // [computer, stored and listed]
+    [{ id: id(1), name: '127.0.3.1', displayname: 'x'.repeat(337) }, true],
+    [{ id: id(2), name: '127.0.3.2', displayname: 'y'.repeat(338) }, false],
+    [{ id: id(3), ...hostOf(337) }, true],
+    [{ id: id(4), ...hostOf(338) }, false],
+  ];
+  for (const [computer, stored] of rows) {
+    const before = entries();
+    const result = kez.modifyAttachedComputerSync({ computer });
+    if (stored) assert.ok(entries().includes(result.computer.id), computer.displayname);
+    else assert.deepStrictEqual([result, entries()], [INVALID, before], computer.displayname);
+  }
+  const listed = kez.getAttachedComputersSync().computers;
+  for (const [computer, stored] of rows)
+    assert.strictEqual(listed.some((c) => c.displayname === computer.displayname), stored, computer.displayname);
+  assert.strictEqual(listed.find((c) => c.displayname === 'host 337').domain.length, 337 - 15);
+  kez.removeAllAttachedComputersSync();
+});
+
+test('after removeAll the list is gone, even while this and another process store entries', async () => {
+  const vintrel = path.dirname(targetsFolder);
+  // Stores entries under new addresses until the list is gone (or a few thousand at most).
+  const writer = `
+    const k = require(process.env.MOD_KEZ_ROOT);
+    for (let i = 0; i < 5000; ++i) {
+      const r = k.modifyAttachedComputerSync({ computer: { id: '{B0000000-1111-4111-8111-' + String(i).padStart(12, '0') + '}',
+        name: '127.1.' + (i >> 8 & 255) + '.' + (i & 255) } });
+      if (r.result) break;
+      if (i === 20) console.log('writing');
+    }`;
+  for (let round = 0; round < 5; ++round) {
+    fs.mkdirSync(targetsFolder, { recursive: true });
+    const child = spawn(process.execPath, ['-e', writer],
+      { env: { ...process.env, MOD_KEZ_ROOT: root }, timeout: 20000, killSignal: 'SIGKILL' });
+    const childDone = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+    await new Promise((resolve) => child.stdout.once('data', resolve));
+    // Pool threads store entries too, each opening Targets before the removal may come.
+    const pending = [];
+    for (let i = 0; i < 64; ++i) {
+      pending.push(viaCallback(kez.modifyAttachedComputer, {
+        computer: { id: `{C${String(round).padStart(7, '0')}-1111-4111-8111-${String(i).padStart(12, '0')}}`, name: `127.2.${round}.${i}` },
+      }));
+    }
+    await sleep(round); // lands the removal at various points of the pool's work
+    kez.removeAllAttachedComputersSync();
+    assert.ok(!fs.existsSync(targetsFolder), `round ${round}: gone when removeAll returns`);
+    await Promise.all(pending);
+    assert.strictEqual(await childDone, 0, `round ${round}: the writer ended`);
+    assert.ok(!fs.existsSync(targetsFolder), `round ${round}: no writer brought it back`);
+    assert.deepStrictEqual(fs.readdirSync(vintrel), [], `round ${round}: nothing left beside it`);
+    assert.deepStrictEqual(kez.getAttachedComputersSync().computers.map((c) => c.id), [LOCAL_ID]);
+  }
 });

@@ -101,6 +101,20 @@ test('a start after a stop listens again; the twin stops without a callback', as
   }
 });
 
+test('a broadcast file is read to its end, however long', async () => {
+  const calls = startLoop();
+  await sleep(SETTLE);
+  // Lines that are no broadcasts fill the file; the line of E begins 16 bytes before 64 KiB,
+  // where a cut would leave "arrival mask=0x3" (drive A). G ends half a megabyte later.
+  const head = 'arrival F\n';
+  const fill = 'no broadcast\n'.repeat(6000).slice(0, 64 * 1024 - 16 - head.length - 1);
+  const text = `${head}${fill}\narrival mask=0x30\n${'no broadcast\n'.repeat(40000)}removal G`;
+  assert.strictEqual(text.indexOf('arrival mask=0x30'), 64 * 1024 - 16);
+  fs.writeFileSync(path.join(broadcasts, 'long'), text);
+  await sleep(2 * SETTLE);
+  assert.deepStrictEqual(calls, [usdevice('F', true), usdevice('E', true), usdevice('G', false)]);
+});
+
 // Runs a script in a fresh process; answers its exit code and output, or null when it did not
 // end by itself in time.
 function runChild(script, timeoutMs = 10000) {
