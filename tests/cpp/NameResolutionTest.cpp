@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
@@ -83,17 +84,20 @@ TEST(PlatformNameResolution, HostsFileUnderNssWrapper) {
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<std::string> env;
     std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
+    std::string preload; // what is preloaded already (a sanitizer runtime) stays first
     for (char** e = environ; *e != nullptr; ++e) {
         std::string entry(*e);
         if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
             asanOptions = entry + ":verify_asan_link_order=0";
+        } else if (entry.rfind("LD_PRELOAD=", 0) == 0) {
+            preload = entry.substr(std::strlen("LD_PRELOAD=")) + ":";
         } else {
             env.push_back(std::move(entry));
         }
     }
     // A build with AddressSanitizer must accept the wrapper in front of its runtime.
     env.push_back(asanOptions);
-    env.push_back(std::string("LD_PRELOAD=") + kNssWrapper);
+    env.push_back("LD_PRELOAD=" + preload + kNssWrapper);
     env.push_back("NSS_WRAPPER_HOSTS=" + hosts);
     env.push_back("NSS_WRAPPER_DISABLE_DEEPBIND=1"); // needed under the sanitizers
     env.push_back("MODKEZ_NSS_WRAPPED=1");
