@@ -6,7 +6,7 @@ const assert = require('node:assert');
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { setup, root } = require('./helpers');
+const { setup, root, DEMO } = require('./helpers');
 
 const env = setup();
 const wrapper = ['/usr/lib/x86_64-linux-gnu/libnss_wrapper.so', '/usr/lib/libnss_wrapper.so']
@@ -14,7 +14,7 @@ const wrapper = ['/usr/lib/x86_64-linux-gnu/libnss_wrapper.so', '/usr/lib/libnss
 // The wrapper joins what is preloaded already (a sanitizer runtime, say) instead of replacing it.
 const preload = (library) => [process.env.LD_PRELOAD, library].filter(Boolean).join(' ');
 const hosts = path.join(root, 'tests', 'cpp', 'fixtures', 'hosts');
-const DONGLE = '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E01}';
+const { DONGLE } = DEMO;
 
 test('command targets resolve through the resolver and are named by their key text', { skip: !wrapper }, () => {
   const computers = [

@@ -3,14 +3,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { setup, viaCallback, DECLARATION, INVALID, command } = require('./helpers');
+const { setup, viaCallback, DECLARATION, INVALID, command, DEMO } = require('./helpers');
 
 const env = setup();
 const { documents, sent } = env;
 const kez = env.load();
 
-const DONGLE = '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E01}';
-const FOLDER = '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E03}';
+const { DONGLE, FOLDER } = DEMO;
 const RD_FOLDER = '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E04}';
 const NIL = '{00000000-0000-0000-0000-000000000000}';
 const PLUGIN = '<plugin GUID="{CE47C258-A2B3-4008-A7B7-15D6EE1DF515}"/>';

@@ -27,6 +27,14 @@ function writeSharedPath(registry, folder = simFolder) {
 // What every command document starts with, and a command element around its content.
 const DECLARATION = '<?xml version="1.0" encoding="UTF-16" standalone="yes" ?>';
 const command = (name, content) => `${DECLARATION}<${name}>${content}</${name}>`;
+// The stand-in's demo data: the dongle target, the software target, the licence-key folder and
+// the dongle plug-in type.
+const DEMO = {
+  DONGLE: '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E01}',
+  SOFT: '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E02}',
+  FOLDER: '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E03}',
+  DONGLE_PLUGIN: '{7C1D5E3A-2B4F-4A6C-9E8D-1F2A3B4C5D6E}',
+};
 const INVALID = { result: { exitcode: -1, errortext: 'The incoming parameters are invalid.' } };
 const NO_RESPONSE = 'The Kezron did not respond.';
 
@@ -87,4 +95,4 @@ function viaCallback(fn, ...args) {
   });
 }
 
-module.exports = { DECLARATION, INVALID, NO_RESPONSE, command, root, simFolder, setup, writeSharedPath, writeRegistryValue, utf16z, viaCallback };
+module.exports = { DECLARATION, DEMO, INVALID, NO_RESPONSE, command, root, simFolder, setup, writeSharedPath, writeRegistryValue, utf16z, viaCallback };

@@ -3,16 +3,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { setup, viaCallback, DECLARATION, INVALID } = require('./helpers');
+const { setup, viaCallback, DECLARATION, INVALID, DEMO } = require('./helpers');
 
 const env = setup();
 const { documents, sent } = env;
 const kez = env.load();
 
-const DONGLE = '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E01}';
-const SOFT = '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E02}';
-const FOLDER = '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E03}';
-const DONGLE_PLUGIN = '{7C1D5E3A-2B4F-4A6C-9E8D-1F2A3B4C5D6E}';
+const { DONGLE, SOFT, FOLDER, DONGLE_PLUGIN } = DEMO;
 const OK = { exitcode: 0, errortext: 'OK' };
 
 const names = (r) => r.licenses.map((l) => l.name);

@@ -3,13 +3,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { setup, viaCallback, DECLARATION, INVALID, command } = require('./helpers');
+const { setup, viaCallback, DECLARATION, INVALID, command, DEMO } = require('./helpers');
 
 const env = setup();
 const { documents, sent } = env;
 const kez = env.load();
 
-const DONGLE = '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E01}';
+const { DONGLE } = DEMO;
 
 
 // Each target function and the command it sends; the two load directions are crossed.
