@@ -4,6 +4,7 @@
 #include "Validators.h"
 
 #include <unordered_map>
+#include <vector>
 
 namespace Mod::Types {
 
@@ -60,6 +61,56 @@ void defineRecord(v8::Local<v8::Context> context, v8::Local<v8::Object> target,
         defineReadOnly(context, target, names.get(prop.name()), prop.toV8());
 }
 
+// The records of a list mostly hold the same names in the same order. Such a record starts as
+// a copy of the one before it, whose properties it then redefines: the copy has the shape of
+// the finished record at once, where defining each property anew walks through one shape
+// after another.
+class RecordMaker {
+public:
+    RecordMaker(v8::Local<v8::Context> context, NameCache& names)
+        : context_(context), names_(names) {}
+
+    v8::Local<v8::Object> make(const Record& record) {
+        if (!previous_.IsEmpty() && sameNames(record)) {
+            v8::Local<v8::Object> object = previous_->Clone();
+            size_t i = 0;
+            for (const prop_t& prop : record)
+                defineReadOnly(context_, object, nameStrings_[i++], prop.toV8());
+            previous_ = object;
+            return object;
+        }
+        v8::Local<v8::Object> object = Nan::New<v8::Object>();
+        nameTexts_.clear();
+        nameStrings_.clear();
+        for (const prop_t& prop : record) {
+            v8::Local<v8::String> name = names_.get(prop.name());
+            defineReadOnly(context_, object, name, prop.toV8());
+            nameTexts_.push_back(&prop.name());
+            nameStrings_.push_back(name);
+        }
+        previous_ = object;
+        return object;
+    }
+
+private:
+    // The same names, by the address of the text they share, in the same order.
+    bool sameNames(const Record& record) const {
+        size_t i = 0;
+        for (const prop_t& prop : record) {
+            if (i == nameTexts_.size() || nameTexts_[i] != &prop.name())
+                return false;
+            ++i;
+        }
+        return i == nameTexts_.size();
+    }
+
+    v8::Local<v8::Context> context_;
+    NameCache& names_;
+    v8::Local<v8::Object> previous_;
+    std::vector<const std::u16string*> nameTexts_;
+    std::vector<v8::Local<v8::String>> nameStrings_;
+};
+
 } // namespace
 
 v8::Local<v8::Value> argAfterCallback(const Nan::FunctionCallbackInfo<v8::Value>& info) {
@@ -81,11 +132,9 @@ v8::Local<v8::Object> resultToJsObject(const ResultMap& map) {
         if (key.kind() == RootKind::Records) {
             v8::Local<v8::Array> array = Nan::New<v8::Array>(static_cast<int>(records.size()));
             uint32_t index = 0;
-            for (const Record& record : records) {
-                v8::Local<v8::Object> object = Nan::New<v8::Object>();
-                (void)array->Set(context, index++, object).FromMaybe(false);
-                defineRecord(context, object, record, names);
-            }
+            RecordMaker maker(context, names);
+            for (const Record& record : records)
+                (void)array->Set(context, index++, maker.make(record)).FromMaybe(false);
             defineReadOnly(context, result, names.get(key.name()), array);
         } else if (key.name().empty()) {
             for (const Record& record : records)
