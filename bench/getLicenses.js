@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Benchmark of getLicenses on containers of 1,000 and 10,000 licence keys (100,000 with
-// --large): the stand-in answers from an answers folder, and every contender works on the same
+// --large; its peak RSS is always measured): the stand-in answers from an answers folder, and every contender works on the same
 // records: JSON.parse of them as JSON text, getLicensesSync, getLicenses with a callback, and
 // fast-xml-parser 5 on the same answer as UTF-8. Each round runs the contenders in a rotating
 // order with a gc() before each; figures are medians of the rounds, as ratios of JSON.parse's
@@ -257,30 +257,36 @@ async function main() {
   console.log('each round runs the contenders in rotating order with a gc() before each, on the same data;');
   console.log('figures are medians of the rounds as ratios of JSON.parse\'s median in this run;');
   console.log('all contenders were checked to return the same records first');
-  for (const keys of sizes) {
+  // Peak RSS is measured at 100,000 keys too, with or without its timing (one call each).
+  for (const keys of [...new Set([...sizes, 1000, 10000, 100000])].sort((a, b) => a - b)) {
+    const timed = sizes.includes(keys);
     const rounds = Number(options.rounds || (keys >= 100000 ? 5 : 25));
     const warmUp = keys >= 100000 ? 1 : 5;
     const data = makeFolder(keys, dir);
     if (!kez.isAvailable()) throw new Error('the stand-in could not be loaded');
-    const m = await timeRounds(kez, data, keys, warmUp, rounds);
-    const standIn = timeStandIn(data.dir, rounds);
     const rss = { json: [], sync: [] };
     for (let i = 0; i < 3; i++) for (const c of ['json', 'sync']) rss[c].push(rssRise(c, data.dir));
     const rssJson = median(rss.json);
     const rssSync = median(rss.sync);
 
-    console.log(`\n${keys.toLocaleString('en')} licence keys: ${rounds} rounds after ${warmUp} warm-up rounds`);
-    console.log(`${''.padEnd(64)} ${'ms'.padStart(8)} ${'x JSON'.padStart(8)}`);
-    const row = (label, ms) => console.log(`${label.padEnd(64)} ${fmt(ms)} ${fmt(ms / m.json)}`);
-    row('JSON.parse of the records as JSON text', m.json);
-    row('getLicensesSync (the whole call)', m.sync);
-    row('getLicenses with a callback: call to callback', m.total);
-    row('getLicenses with a callback: JavaScript thread held (+clean-up)', m.held);
-    row('fast-xml-parser 5 on the same answer as UTF-8', m.fxp);
-    console.log(`getLicensesSync is ${(m.fxp / m.sync).toFixed(2)}x faster than fast-xml-parser 5`);
-    if (standIn === null) console.log("stand-in's answer alone: not measured (no C++ compiler?)");
-    else console.log(`stand-in's answer to the same request, timed alone: ${standIn.toFixed(2)} ms, ` +
-      `${(100 * standIn / m.sync).toFixed(1)}% of getLicensesSync`);
+    if (timed) {
+      const m = await timeRounds(kez, data, keys, warmUp, rounds);
+      const standIn = timeStandIn(data.dir, rounds);
+      console.log(`\n${keys.toLocaleString('en')} licence keys: ${rounds} rounds after ${warmUp} warm-up rounds`);
+      console.log(`${''.padEnd(64)} ${'ms'.padStart(8)} ${'x JSON'.padStart(8)}`);
+      const row = (label, ms) => console.log(`${label.padEnd(64)} ${fmt(ms)} ${fmt(ms / m.json)}`);
+      row('JSON.parse of the records as JSON text', m.json);
+      row('getLicensesSync (the whole call)', m.sync);
+      row('getLicenses with a callback: call to callback', m.total);
+      row('getLicenses with a callback: JavaScript thread held (+clean-up)', m.held);
+      row('fast-xml-parser 5 on the same answer as UTF-8', m.fxp);
+      console.log(`getLicensesSync is ${(m.fxp / m.sync).toFixed(2)}x faster than fast-xml-parser 5`);
+      if (standIn === null) console.log("stand-in's answer alone: not measured (no C++ compiler?)");
+      else console.log(`stand-in's answer to the same request, timed alone: ${standIn.toFixed(2)} ms, ` +
+        `${(100 * standIn / m.sync).toFixed(1)}% of getLicensesSync`);
+    } else {
+      console.log(`\n${keys.toLocaleString('en')} licence keys: not timed (--large times them)`);
+    }
     console.log(`peak RSS rise of one call in a fresh process (median of 3): JSON.parse ${rssJson.toFixed(1)} MB, ` +
       `getLicensesSync ${rssSync.toFixed(1)} MB = ${(rssSync / rssJson).toFixed(2)}x`);
   }

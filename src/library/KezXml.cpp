@@ -88,9 +88,8 @@ AnswerMarks scanAnswer(std::u16string_view text) {
             if (!marks.greaterThanEntity && at(i, kGreaterThanEntity))
                 marks.greaterThanEntity = true;
         } else if (c == u'g' && !marks.unescapeMark) {
-            marks.unescapeMark =
-                std::any_of(std::begin(kUnescapeMarks), std::end(kUnescapeMarks),
-                            [&](std::u16string_view mark) { return at(i, mark); });
+            marks.unescapeMark = std::any_of(std::begin(kUnescapeMarks), std::end(kUnescapeMarks),
+                                             [&](std::u16string_view mark) { return at(i, mark); });
         }
     }
     return marks;

@@ -3,6 +3,8 @@
 
 #include "Validators.h"
 
+#include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -26,11 +28,40 @@ size_t lengthToNul(const std::u16string& text) {
     return n == std::u16string::npos ? text.size() : n;
 }
 
+// A string of UTF-16 text, up to the first NUL.
+v8::Local<v8::String> newTwoByteString(const char16_t* text, size_t length) {
+    const size_t nul = std::u16string_view(text, length).find(u'\0');
+    return newString(text, nul == std::u16string_view::npos ? length : nul);
+}
+
+// A string of one byte per character (Latin-1), up to the first NUL.
+v8::Local<v8::String> newOneByteString(const char* text, size_t length) {
+    if (const void* nul = std::memchr(text, '\0', length))
+        length = static_cast<size_t>(static_cast<const char*>(nul) - text);
+    v8::Local<v8::String> result;
+    if (!v8::String::NewFromOneByte(v8::Isolate::GetCurrent(),
+                                    reinterpret_cast<const uint8_t*>(text),
+                                    v8::NewStringType::kNormal, static_cast<int>(length))
+             .ToLocal(&result))
+        return Nan::EmptyString();
+    return result;
+}
+
 // Property names repeat in every record of a list; one string per distinct name and
-// conversion keeps the conversion cheap.
+// conversion keeps the conversion cheap. The properties of a list share their name texts, so a
+// name is found by the address of its text first and by the text only when that is new.
 class NameCache {
 public:
     v8::Local<v8::String> get(const std::u16string& name) {
+        if (const auto known = byAddress_.find(&name); known != byAddress_.end())
+            return known->second;
+        v8::Local<v8::String> made = byText(name);
+        byAddress_.emplace(&name, made);
+        return made;
+    }
+
+private:
+    v8::Local<v8::String> byText(const std::u16string& name) {
         auto it = names_.find(name);
         if (it != names_.end())
             return it->second;
@@ -45,7 +76,8 @@ public:
         return made;
     }
 
-private:
+    // (The map's texts outlive the conversion, so no address is reused while it runs.)
+    std::unordered_map<const std::u16string*, v8::Local<v8::String>> byAddress_;
     std::unordered_map<std::u16string, v8::Local<v8::String>> names_;
 };
 
@@ -232,7 +264,9 @@ v8::Local<v8::Value> jsProperty(v8::Local<v8::Value> object, const char* name) {
 v8::Local<v8::Value> prop_t::toV8() const {
     switch (type_) {
     case PropType::Text:
-        return toJsString(text_);
+        if (!textWide_)
+            return newOneByteString(textData(), textLength_);
+        return newTwoByteString(reinterpret_cast<const char16_t*>(textData()), textLength_);
     case PropType::Int32:
         return Nan::New<v8::Int32>(static_cast<int32_t>(number_));
     case PropType::UInt32:
