@@ -45,7 +45,12 @@ protected:
         Nan::HandleScope scope;
         v8::Local<v8::Value> value;
         try {
-            value = toJsValue(result);
+            // A plain map is needed no more once converted; a notification result is compared
+            // with the next one.
+            if constexpr (std::is_same_v<Result, ResultMap>)
+                value = toJsValue(std::move(result));
+            else
+                value = toJsValue(result);
         } catch (...) {
             // A conversion that cannot allocate calls back without an argument.
         }

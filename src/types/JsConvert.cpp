@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Mod::Types {
@@ -76,7 +77,8 @@ private:
         return made;
     }
 
-    // (The map's texts outlive the conversion, so no address is reused while it runs.)
+    // (No name text is made while a conversion runs, so an address never stands for two names,
+    // even where released records free theirs.)
     std::unordered_map<const std::u16string*, v8::Local<v8::String>> byAddress_;
     std::unordered_map<std::u16string, v8::Local<v8::String>> names_;
 };
@@ -156,29 +158,57 @@ v8::Local<v8::String> toJsString(const std::u16string& text) {
     return newString(text.data(), lengthToNul(text));
 }
 
-v8::Local<v8::Object> resultToJsObject(const ResultMap& map) {
+namespace {
+
+// Calls fn with each record in order; with Release, each record goes right after.
+template <bool Release, class RecordList, class Fn> void eachRecord(RecordList& records, Fn&& fn) {
+    if constexpr (Release) {
+        while (!records.empty()) {
+            fn(std::as_const(records.front()));
+            records.pop_front();
+        }
+    } else {
+        for (const Record& record : records)
+            fn(record);
+    }
+}
+
+template <bool Release, class Map> v8::Local<v8::Object> convertMap(Map& map) {
     v8::Local<v8::Object> result = Nan::New<v8::Object>();
     v8::Local<v8::Context> context = Nan::GetCurrentContext();
     NameCache names;
-    for (const auto& [key, records] : map) {
+    for (auto& [key, records] : map) {
         if (key.kind() == RootKind::Records) {
             v8::Local<v8::Array> array = Nan::New<v8::Array>(static_cast<int>(records.size()));
             uint32_t index = 0;
             RecordMaker maker(context, names);
-            for (const Record& record : records)
+            eachRecord<Release>(records, [&](const Record& record) {
                 (void)array->Set(context, index++, maker.make(record)).FromMaybe(false);
+            });
             defineReadOnly(context, result, names.get(key.name()), array);
         } else if (key.name().empty()) {
-            for (const Record& record : records)
+            eachRecord<Release>(records, [&](const Record& record) {
                 defineRecord(context, result, record, names);
+            });
         } else {
             v8::Local<v8::Object> object = Nan::New<v8::Object>();
-            for (const Record& record : records)
+            eachRecord<Release>(records, [&](const Record& record) {
                 defineRecord(context, object, record, names);
+            });
             defineReadOnly(context, result, names.get(key.name()), object);
         }
     }
     return result;
+}
+
+} // namespace
+
+v8::Local<v8::Object> resultToJsObject(const ResultMap& map) {
+    return convertMap<false>(map);
+}
+
+v8::Local<v8::Object> resultToJsObject(ResultMap&& map) {
+    return convertMap<true>(map);
 }
 
 void jsValueToWString(v8::Local<v8::Value> value, std::u16string& target) {
