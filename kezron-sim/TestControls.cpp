@@ -101,7 +101,6 @@ std::optional<std::u16string> readUtf8File(const std::string& path, off_t size) 
         std::copy(piece.begin() + static_cast<std::ptrdiff_t>(used),
                   piece.begin() + static_cast<std::ptrdiff_t>(have), piece.begin());
     }
-    text.shrink_to_fit();
     return text;
 }
 

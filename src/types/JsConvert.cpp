@@ -2,6 +2,7 @@
 #include "types/JsConvert.h"
 
 #include "Validators.h"
+#include "platform/FreedMemory.h"
 
 #include <cstring>
 #include <string_view>
@@ -160,12 +161,20 @@ v8::Local<v8::String> toJsString(const std::u16string& text) {
 
 namespace {
 
+// Records released before the freed memory is handed back to the system: small pieces freed
+// one by one stay with the process's heap otherwise, and a long list's map would keep its
+// whole size while its JavaScript objects are made.
+constexpr size_t kRecordsPerReturn = 4096;
+
 // Calls fn with each record in order; with Release, each record goes right after.
 template <bool Release, class RecordList, class Fn> void eachRecord(RecordList& records, Fn&& fn) {
     if constexpr (Release) {
+        size_t released = 0;
         while (!records.empty()) {
             fn(std::as_const(records.front()));
             records.pop_front();
+            if (++released % kRecordsPerReturn == 0)
+                Mod::Platform::returnFreedMemory();
         }
     } else {
         for (const Record& record : records)
