@@ -1,6 +1,7 @@
 // Times the stand-in licence manager's answer to one command alone: loads its library, opens a
 // session and calls KezExec with the given document, without the module and without a parse.
-// Prints the median of the timed calls in milliseconds and the answer's length.
+// Prints the median of the timed calls in milliseconds, the answer's length and the time of the
+// first call (which reads an answer file that the stand-in has not read before).
 //   StandInTime <library> <command name> <warm-up calls> <timed calls>
 #include <dlfcn.h>
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     const int warmUp = std::atoi(argv[3]);
     const int timed = std::atoi(argv[4]);
     std::vector<double> samples;
+    double first = 0;
     size_t length = 0;
     for (int i = 0; i < warmUp + timed; ++i) {
         const char16_t* answer = nullptr;
@@ -61,10 +63,14 @@ int main(int argc, char** argv) {
         if (status != 0 || answer == nullptr)
             return 1;
         length = std::char_traits<char16_t>::length(answer);
+        const double ms = std::chrono::duration<double, std::milli>(stop - start).count();
+        if (i == 0)
+            first = ms;
         if (i >= warmUp)
-            samples.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+            samples.push_back(ms);
     }
     std::sort(samples.begin(), samples.end());
-    std::printf("%.4f %zu\n", samples.empty() ? 0.0 : samples[samples.size() / 2], length);
+    std::printf("%.4f %zu %.4f\n", samples.empty() ? 0.0 : samples[samples.size() / 2], length,
+                first);
     return 0;
 }

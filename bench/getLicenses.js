@@ -178,7 +178,8 @@ function timeStandIn(dir, rounds) {
     env: { ...process.env, KEZRON_SIM_ANSWERS: path.join(dir, 'answers') }, encoding: 'utf8',
   });
   if (r.status !== 0) return null;
-  return Number(r.stdout.split(' ')[0]);
+  const [median, , first] = r.stdout.trim().split(' ').map(Number);
+  return { median, first };
 }
 
 // ---- peak RSS of one call in a fresh process ----------------------------------------------
@@ -282,8 +283,9 @@ async function main() {
       row('fast-xml-parser 5 on the same answer as UTF-8', m.fxp);
       console.log(`getLicensesSync is ${(m.fxp / m.sync).toFixed(2)}x faster than fast-xml-parser 5`);
       if (standIn === null) console.log("stand-in's answer alone: not measured (no C++ compiler?)");
-      else console.log(`stand-in's answer to the same request, timed alone: ${standIn.toFixed(2)} ms, ` +
-        `${(100 * standIn / m.sync).toFixed(1)}% of getLicensesSync`);
+      else console.log(`stand-in's answer to the same request, timed alone: ${standIn.median.toFixed(2)} ms, ` +
+        `${(100 * standIn.median / m.sync).toFixed(1)}% of getLicensesSync (its first call, which reads ` +
+        `the answer file: ${standIn.first.toFixed(2)} ms)`);
     } else {
       console.log(`\n${keys.toLocaleString('en')} licence keys: not timed (--large times them)`);
     }

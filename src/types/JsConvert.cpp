@@ -78,8 +78,8 @@ private:
         return made;
     }
 
-    // (No name text is made while a conversion runs, so an address never stands for two names,
-    // even where released records free theirs.)
+    // (Every name text of the map exists when the conversion starts and none is made while it
+    // runs, so an address never stands for two names, even where released records free theirs.)
     std::unordered_map<const std::u16string*, v8::Local<v8::String>> byAddress_;
     std::unordered_map<std::u16string, v8::Local<v8::String>> names_;
 };
