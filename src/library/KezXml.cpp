@@ -7,6 +7,8 @@
 #include "xml/Transcode.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <forward_list>
 #include <iterator>
 #include <string_view>
@@ -69,20 +71,29 @@ struct AnswerMarks {
     bool greaterThanEntity = false;                  // "&gt;"
 };
 
+// True when one of the four 16-bit lanes of `word` equals the lane value repeated in `lanes`.
+constexpr bool hasLane(uint64_t word, uint64_t lanes) {
+    const uint64_t x = word ^ lanes;
+    return ((x - 0x0001000100010001ull) & ~x & 0x8000800080008000ull) != 0;
+}
+constexpr uint64_t lanesOf(char16_t c) {
+    return 0x0001000100010001ull * c;
+}
+
 AnswerMarks scanAnswer(std::u16string_view text) {
     AnswerMarks marks;
     const size_t size = text.size();
-    const char16_t* const data = text.data();
     const auto at = [&](size_t i, std::u16string_view part) {
         return size - i >= part.size() && text.compare(i, part.size(), part) == 0;
     };
-    for (size_t i = 0; i < size; ++i) {
-        const char16_t c = data[i];
+    // False when the answer is the metadata case (marks.metadataOpen is then set).
+    const auto look = [&](size_t i) {
+        const char16_t c = text[i];
         if (c == u'>') {
             const size_t length = kMetadataOpen.size() - 1;
             if (i >= length && text.compare(i - length, length + 1, kMetadataOpen) == 0) {
                 marks.metadataOpen = i - length;
-                return marks; // the metadata case, whatever else the answer holds
+                return false; // the metadata case, whatever else the answer holds
             }
         } else if (c == u'&') {
             if (!marks.greaterThanEntity && at(i, kGreaterThanEntity))
@@ -91,7 +102,24 @@ AnswerMarks scanAnswer(std::u16string_view text) {
             marks.unescapeMark = std::any_of(std::begin(kUnescapeMarks), std::end(kUnescapeMarks),
                                              [&](std::u16string_view mark) { return at(i, mark); });
         }
+        return true;
+    };
+    // Four characters at a time: only a group holding one of the three characters that can
+    // start or end a mark is looked at closely.
+    size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (!hasLane(word, lanesOf(u'>')) && !hasLane(word, lanesOf(u'&')) &&
+            !hasLane(word, lanesOf(u'g')))
+            continue;
+        for (size_t k = i; k < i + 4; ++k)
+            if (!look(k))
+                return marks;
     }
+    for (; i < size; ++i)
+        if (!look(i))
+            return marks;
     return marks;
 }
 
