@@ -234,7 +234,9 @@ async function rssOverCalls(calls) {
     else await new Promise((resolve) => kez.getLicenses(() => resolve(), ARGS));
     if (i % step === 0) {
       global.gc();
-      console.log(`  after ${String(i).padStart(7)} calls: RSS ${(process.memoryUsage().rss / 1048576).toFixed(1)} MB`);
+      const mu = process.memoryUsage();
+      console.log(`  after ${String(i).padStart(7)} calls: RSS ${(mu.rss / 1048576).toFixed(1)} MB ` +
+        `(JavaScript heap ${(mu.heapTotal / 1048576).toFixed(1)} MB)`);
     }
   }
   fs.rmSync(data.dir, { recursive: true, force: true });
