@@ -289,7 +289,7 @@ async function main() {
         `${(100 * standIn.median / m.sync).toFixed(1)}% of getLicensesSync (its first call, which reads ` +
         `the answer file: ${standIn.first.toFixed(2)} ms)`);
     } else {
-      console.log(`\n${keys.toLocaleString('en')} licence keys: not timed (--large times them)`);
+      console.log(`\n${keys.toLocaleString('en')} licence keys: not timed in this run (--large times 100,000 too)`);
     }
     console.log(`peak RSS rise of one call in a fresh process (median of 3): JSON.parse ${rssJson.toFixed(1)} MB, ` +
       `getLicensesSync ${rssSync.toFixed(1)} MB = ${(rssSync / rssJson).toFixed(2)}x`);
