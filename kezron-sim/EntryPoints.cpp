@@ -1,5 +1,6 @@
 // The seven entry points of the client API as the stand-in exports them. Each call is logged
 // (KEZRON_SIM_LOG) and may be steered by the answers folder (KEZRON_SIM_ANSWERS).
+#include <memory>
 #include <string>
 
 #include "CallLog.h"
@@ -20,8 +21,9 @@ constexpr uint32_t kStatusOk = 0;
 constexpr uint32_t kStatusBadArgument = 1;
 constexpr uint32_t kStatusUnknownSession = 3;
 
-// The answer of the thread's last KezExec; readable until the thread's next KezExec.
-thread_local std::u16string lastAnswer;
+// The answer of the thread's last KezExec; readable until the thread's next KezExec. Shared
+// with the answers folder's copy of an answer file.
+thread_local std::shared_ptr<const std::u16string> lastAnswer;
 
 std::string number(uint64_t value) {
     return std::to_string(value);
@@ -84,11 +86,14 @@ uint32_t KezExec(uint32_t session, const char16_t* document, const char16_t** an
         Sessions::instance().wait(session, *controls.delay);
     if (controls.status)
         return *controls.status;
+    // The previous answer goes before the next is made.
+    lastAnswer.reset();
     if (controls.answer)
-        lastAnswer = std::move(*controls.answer);
+        lastAnswer = std::move(controls.answer);
     else
-        lastAnswer = Simulator::instance().answer(session, text);
-    *answer = lastAnswer.c_str();
+        lastAnswer =
+            std::make_shared<const std::u16string>(Simulator::instance().answer(session, text));
+    *answer = lastAnswer->c_str();
     return kStatusOk;
 }
 

@@ -1,9 +1,11 @@
 // The answers folder of KEZRON_SIM_ANSWERS, read on every call: files named after a command
 // that replace its answer (<command>.xml), its status (<command>.status) or make it wait first
-// (<command>.delay), and KezSessionInit.status for the opening of sessions.
+// (<command>.delay), and KezSessionInit.status for the opening of sessions. An answer file is
+// converted once and kept until the file changes.
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +15,7 @@ namespace KezronSim {
 struct CommandControls {
     std::optional<std::chrono::milliseconds> delay;
     std::optional<uint32_t> status;
-    std::optional<std::u16string> answer; // the .xml file, converted to UTF-16
+    std::shared_ptr<const std::u16string> answer; // the .xml file, converted to UTF-16
 };
 
 // What the answers folder holds for the command (nothing without the folder or the name).

@@ -63,9 +63,14 @@ std::string toUtf8(std::u16string_view text) {
 }
 
 std::u16string fromUtf8(std::string_view bytes) {
-    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
     std::u16string out;
     out.reserve(bytes.size());
+    appendFromUtf8(bytes, out, true);
+    return out;
+}
+
+size_t appendFromUtf8(std::string_view bytes, std::u16string& out, bool final) {
+    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
     size_t i = 0;
     while (i < bytes.size()) {
         auto lead = static_cast<unsigned char>(bytes[i]);
@@ -89,6 +94,9 @@ std::u16string fromUtf8(std::string_view bytes) {
             ++i;
             continue;
         }
+        // A sequence that may go on in the next piece waits for it.
+        if (!final && i + extra >= bytes.size())
+            return i;
         size_t k = 1;
         for (; k <= extra; ++k) {
             if (i + k >= bytes.size() || (static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
@@ -106,7 +114,7 @@ std::u16string fromUtf8(std::string_view bytes) {
         appendUtf16(out, c);
         i += extra + 1;
     }
-    return out;
+    return i;
 }
 
 std::string jsonEscape(std::u16string_view text) {

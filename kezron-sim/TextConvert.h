@@ -12,6 +12,10 @@ namespace KezronSim {
 std::string toUtf8(std::u16string_view text);
 // UTF-8 to UTF-16; an invalid sequence becomes U+FFFD.
 std::u16string fromUtf8(std::string_view bytes);
+// The same for a text that arrives in pieces: appends the piece's text and answers how many
+// bytes it used. Unless `final`, a sequence that reaches the piece's end is left for the next
+// piece (the unused bytes go before it), so the pieces give the text of the whole.
+size_t appendFromUtf8(std::string_view bytes, std::u16string& out, bool final);
 // The text as the content of a JSON string (without the quotes), UTF-8.
 std::string jsonEscape(std::u16string_view text);
 // A whole text of decimal digits with an optional sign; nothing for anything else or overflow.

@@ -2,6 +2,7 @@
 #pragma once
 #include "async/ResultKind.h"
 #include "types/Enums.h"
+#include "types/ResultMap.h"
 
 #include <type_traits>
 #include <utility>
@@ -11,6 +12,29 @@
 namespace Mod::Async {
 
 template <class Binder> class AsyncReWorker;
+
+// Frees a result that has reached JavaScript on a pool thread, so that the JavaScript thread
+// does not spend its time on the many small pieces of a long list.
+class ResultRelease : public Nan::AsyncWorker {
+public:
+    explicit ResultRelease(ResultMap&& map)
+        : Nan::AsyncWorker(nullptr, "Mod_Kez:ResultRelease"), map_(std::move(map)) {}
+    void Execute() override { ResultMap().swap(map_); }
+    void HandleOKCallback() override {}
+    void HandleErrorCallback() override {}
+
+private:
+    ResultMap map_;
+};
+
+// Queues the release; without memory for it, the map goes here and now.
+inline void releaseOnPool(ResultMap&& map) noexcept {
+    try {
+        // NAN's worker ownership: the worker deletes itself after completion.
+        Nan::AsyncQueueWorker(new ResultRelease(std::move(map)));
+    } catch (...) {
+    }
+}
 
 template <class Binder> class AsyncWorker : public Nan::AsyncWorker {
 public:
@@ -56,6 +80,10 @@ protected:
             v8::Local<v8::Value> argv[] = {value};
             callback->Call(1, argv, async_resource);
         }
+        // A plain map is needed no more: it is freed on a pool thread rather than here. (A
+        // notification result is kept, to be compared with the next one.)
+        if constexpr (std::is_same_v<Result, ResultMap>)
+            releaseOnPool(std::move(result));
     }
 
     // Hands the callback, the binder and the result to the next wait of a notification loop.

@@ -21,7 +21,7 @@ void runSync(const Nan::FunctionCallbackInfo<v8::Value>& info, Binder&& bound) {
     auto result = invokeGuarded(local, Mod::Enums::CallInfo::Sync);
     v8::Local<v8::Value> value;
     try {
-        value = toJsValue(result);
+        value = toJsValue(std::move(result));
     } catch (...) {
         // A conversion that cannot allocate leaves the return value undefined.
     }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include <nan.h>
 
@@ -14,6 +15,10 @@ namespace Mod::Async {
 // What a result becomes in JavaScript; an empty handle means "no value".
 inline v8::Local<v8::Value> toJsValue(const ResultMap& map) {
     return Mod::Types::resultToJsObject(map);
+}
+// A map that is no longer needed gives up each record once converted.
+inline v8::Local<v8::Value> toJsValue(ResultMap&& map) {
+    return Mod::Types::resultToJsObject(std::move(map));
 }
 inline v8::Local<v8::Value> toJsValue(const Mod::Types::extResult_t& ext) {
     return Mod::Types::resultToJsObject(ext.map);

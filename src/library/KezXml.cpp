@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <forward_list>
 #include <iterator>
 #include <string_view>
@@ -63,8 +64,63 @@ constexpr FurtherProperty kFurtherProperties[] = {
     {u"result", u"TEXT", u"resulttext"},
 };
 
-bool contains(std::u16string_view text, std::u16string_view part) {
-    return text.find(part) != std::u16string_view::npos;
+// What decides how an answer is parsed, found in one pass over it.
+struct AnswerMarks {
+    size_t metadataOpen = std::u16string_view::npos; // the first "metadata>"
+    bool unescapeMark = false;                       // one of kUnescapeMarks
+    bool greaterThanEntity = false;                  // "&gt;"
+};
+
+// True when one of the four 16-bit lanes of `word` equals the lane value repeated in `lanes`.
+constexpr bool hasLane(uint64_t word, uint64_t lanes) {
+    const uint64_t x = word ^ lanes;
+    return ((x - 0x0001000100010001ull) & ~x & 0x8000800080008000ull) != 0;
+}
+constexpr uint64_t lanesOf(char16_t c) {
+    return 0x0001000100010001ull * c;
+}
+
+AnswerMarks scanAnswer(std::u16string_view text) {
+    AnswerMarks marks;
+    const size_t size = text.size();
+    const auto at = [&](size_t i, std::u16string_view part) {
+        return size - i >= part.size() && text.compare(i, part.size(), part) == 0;
+    };
+    // False when the answer is the metadata case (marks.metadataOpen is then set).
+    const auto look = [&](size_t i) {
+        const char16_t c = text[i];
+        if (c == u'>') {
+            const size_t length = kMetadataOpen.size() - 1;
+            if (i >= length && text.compare(i - length, length + 1, kMetadataOpen) == 0) {
+                marks.metadataOpen = i - length;
+                return false; // the metadata case, whatever else the answer holds
+            }
+        } else if (c == u'&') {
+            if (!marks.greaterThanEntity && at(i, kGreaterThanEntity))
+                marks.greaterThanEntity = true;
+        } else if (c == u'g' && !marks.unescapeMark) {
+            marks.unescapeMark = std::any_of(std::begin(kUnescapeMarks), std::end(kUnescapeMarks),
+                                             [&](std::u16string_view mark) { return at(i, mark); });
+        }
+        return true;
+    };
+    // Four characters at a time: only a group holding one of the three characters that can
+    // start or end a mark is looked at closely.
+    size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (!hasLane(word, lanesOf(u'>')) && !hasLane(word, lanesOf(u'&')) &&
+            !hasLane(word, lanesOf(u'g')))
+            continue;
+        for (size_t k = i; k < i + 4; ++k)
+            if (!look(k))
+                return marks;
+    }
+    for (; i < size; ++i)
+        if (!look(i))
+            return marks;
+    return marks;
 }
 
 // Every "&gt;" in the text replaced by ">", left to right.
@@ -414,7 +470,8 @@ ResultMap KezXml::parseResult(const char16_t* answer, const std::u16string& resu
         std::u16string rewritten;
         std::optional<std::u16string> metadata;
 
-        if (const size_t open = text.find(kMetadataOpen); open != std::u16string_view::npos) {
+        const AnswerMarks marks = scanAnswer(text);
+        if (const size_t open = marks.metadataOpen; open != std::u16string_view::npos) {
             // The Base64 span never reaches the XML parser. When it decodes to text it is
             // replaced by a marker, and the handler adds the decoded text to the text of the
             // element holding the marker: the metadata element gets the decoded text as its
@@ -432,9 +489,7 @@ ResultMap KezXml::parseResult(const char16_t* answer, const std::u16string& resu
                                   metadata ? kMetadataMarker : std::u16string_view());
                 text = rewritten;
             }
-        } else if (std::any_of(std::begin(kUnescapeMarks), std::end(kUnescapeMarks),
-                               [&](std::u16string_view mark) { return contains(text, mark); }) &&
-                   contains(text, kGreaterThanEntity)) {
+        } else if (marks.unescapeMark && marks.greaterThanEntity) {
             // (Without any "&gt;" there is nothing to replace, and nothing to copy.)
             rewritten = unescapeGreaterThanIn(text);
             text = rewritten;

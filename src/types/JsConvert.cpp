@@ -2,9 +2,14 @@
 #include "types/JsConvert.h"
 
 #include "Validators.h"
+#include "platform/FreedMemory.h"
 #include "types/JsReadScope.h"
 
+#include <cstring>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace Mod::Types {
 
@@ -26,11 +31,40 @@ size_t lengthToNul(const std::u16string& text) {
     return n == std::u16string::npos ? text.size() : n;
 }
 
+// A string of UTF-16 text, up to the first NUL.
+v8::Local<v8::String> newTwoByteString(const char16_t* text, size_t length) {
+    const size_t nul = std::u16string_view(text, length).find(u'\0');
+    return newString(text, nul == std::u16string_view::npos ? length : nul);
+}
+
+// A string of one byte per character (Latin-1), up to the first NUL.
+v8::Local<v8::String> newOneByteString(const char* text, size_t length) {
+    if (const void* nul = std::memchr(text, '\0', length))
+        length = static_cast<size_t>(static_cast<const char*>(nul) - text);
+    v8::Local<v8::String> result;
+    if (!v8::String::NewFromOneByte(v8::Isolate::GetCurrent(),
+                                    reinterpret_cast<const uint8_t*>(text),
+                                    v8::NewStringType::kNormal, static_cast<int>(length))
+             .ToLocal(&result))
+        return Nan::EmptyString();
+    return result;
+}
+
 // Property names repeat in every record of a list; one string per distinct name and
-// conversion keeps the conversion cheap.
+// conversion keeps the conversion cheap. The properties of a list share their name texts, so a
+// name is found by the address of its text first and by the text only when that is new.
 class NameCache {
 public:
     v8::Local<v8::String> get(const std::u16string& name) {
+        if (const auto known = byAddress_.find(&name); known != byAddress_.end())
+            return known->second;
+        v8::Local<v8::String> made = byText(name);
+        byAddress_.emplace(&name, made);
+        return made;
+    }
+
+private:
+    v8::Local<v8::String> byText(const std::u16string& name) {
         auto it = names_.find(name);
         if (it != names_.end())
             return it->second;
@@ -45,7 +79,9 @@ public:
         return made;
     }
 
-private:
+    // (Every name text of the map exists when the conversion starts and none is made while it
+    // runs, so an address never stands for two names, even where released records free theirs.)
+    std::unordered_map<const std::u16string*, v8::Local<v8::String>> byAddress_;
     std::unordered_map<std::u16string, v8::Local<v8::String>> names_;
 };
 
@@ -61,6 +97,56 @@ void defineRecord(v8::Local<v8::Context> context, v8::Local<v8::Object> target,
         defineReadOnly(context, target, names.get(prop.name()), prop.toV8());
 }
 
+// The records of a list mostly hold the same names in the same order. Such a record starts as
+// a copy of the one before it, whose properties it then redefines: the copy has the shape of
+// the finished record at once, where defining each property anew walks through one shape
+// after another.
+class RecordMaker {
+public:
+    RecordMaker(v8::Local<v8::Context> context, NameCache& names)
+        : context_(context), names_(names) {}
+
+    v8::Local<v8::Object> make(const Record& record) {
+        if (!previous_.IsEmpty() && sameNames(record)) {
+            v8::Local<v8::Object> object = previous_->Clone();
+            size_t i = 0;
+            for (const prop_t& prop : record)
+                defineReadOnly(context_, object, nameStrings_[i++], prop.toV8());
+            previous_ = object;
+            return object;
+        }
+        v8::Local<v8::Object> object = Nan::New<v8::Object>();
+        nameTexts_.clear();
+        nameStrings_.clear();
+        for (const prop_t& prop : record) {
+            v8::Local<v8::String> name = names_.get(prop.name());
+            defineReadOnly(context_, object, name, prop.toV8());
+            nameTexts_.push_back(&prop.name());
+            nameStrings_.push_back(name);
+        }
+        previous_ = object;
+        return object;
+    }
+
+private:
+    // The same names, by the address of the text they share, in the same order.
+    bool sameNames(const Record& record) const {
+        size_t i = 0;
+        for (const prop_t& prop : record) {
+            if (i == nameTexts_.size() || nameTexts_[i] != &prop.name())
+                return false;
+            ++i;
+        }
+        return i == nameTexts_.size();
+    }
+
+    v8::Local<v8::Context> context_;
+    NameCache& names_;
+    v8::Local<v8::Object> previous_;
+    std::vector<const std::u16string*> nameTexts_;
+    std::vector<v8::Local<v8::String>> nameStrings_;
+};
+
 } // namespace
 
 v8::Local<v8::Value> argAfterCallback(const Nan::FunctionCallbackInfo<v8::Value>& info) {
@@ -74,31 +160,65 @@ v8::Local<v8::String> toJsString(const std::u16string& text) {
     return newString(text.data(), lengthToNul(text));
 }
 
-v8::Local<v8::Object> resultToJsObject(const ResultMap& map) {
+namespace {
+
+// Records released before the freed memory is handed back to the system: small pieces freed
+// one by one stay with the process's heap otherwise, and a long list's map would keep its
+// whole size while its JavaScript objects are made.
+constexpr size_t kRecordsPerReturn = 4096;
+
+// Calls fn with each record in order; with Release, each record goes right after.
+template <bool Release, class RecordList, class Fn> void eachRecord(RecordList& records, Fn&& fn) {
+    if constexpr (Release) {
+        size_t released = 0;
+        while (!records.empty()) {
+            fn(std::as_const(records.front()));
+            records.pop_front();
+            if (++released % kRecordsPerReturn == 0)
+                Mod::Platform::returnFreedMemory();
+        }
+    } else {
+        for (const Record& record : records)
+            fn(record);
+    }
+}
+
+template <bool Release, class Map> v8::Local<v8::Object> convertMap(Map& map) {
     v8::Local<v8::Object> result = Nan::New<v8::Object>();
     v8::Local<v8::Context> context = Nan::GetCurrentContext();
     NameCache names;
-    for (const auto& [key, records] : map) {
+    for (auto& [key, records] : map) {
         if (key.kind() == RootKind::Records) {
             v8::Local<v8::Array> array = Nan::New<v8::Array>(static_cast<int>(records.size()));
             uint32_t index = 0;
-            for (const Record& record : records) {
-                v8::Local<v8::Object> object = Nan::New<v8::Object>();
-                (void)array->Set(context, index++, object).FromMaybe(false);
-                defineRecord(context, object, record, names);
-            }
+            RecordMaker maker(context, names);
+            eachRecord<Release>(records, [&](const Record& record) {
+                (void)array->Set(context, index++, maker.make(record)).FromMaybe(false);
+            });
             defineReadOnly(context, result, names.get(key.name()), array);
         } else if (key.name().empty()) {
-            for (const Record& record : records)
+            eachRecord<Release>(records, [&](const Record& record) {
                 defineRecord(context, result, record, names);
+            });
         } else {
             v8::Local<v8::Object> object = Nan::New<v8::Object>();
-            for (const Record& record : records)
+            eachRecord<Release>(records, [&](const Record& record) {
                 defineRecord(context, object, record, names);
+            });
             defineReadOnly(context, result, names.get(key.name()), object);
         }
     }
     return result;
+}
+
+} // namespace
+
+v8::Local<v8::Object> resultToJsObject(const ResultMap& map) {
+    return convertMap<false>(map);
+}
+
+v8::Local<v8::Object> resultToJsObject(ResultMap&& map) {
+    return convertMap<true>(map);
 }
 
 void jsValueToWString(v8::Local<v8::Value> value, std::u16string& target) {
@@ -183,7 +303,9 @@ v8::Local<v8::Value> jsProperty(v8::Local<v8::Value> object, const char* name) {
 v8::Local<v8::Value> prop_t::toV8() const {
     switch (type_) {
     case PropType::Text:
-        return toJsString(text_);
+        if (!textWide_)
+            return newOneByteString(textData(), textLength_);
+        return newTwoByteString(reinterpret_cast<const char16_t*>(textData()), textLength_);
     case PropType::Int32:
         return Nan::New<v8::Int32>(static_cast<int32_t>(number_));
     case PropType::UInt32:

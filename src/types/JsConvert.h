@@ -17,6 +17,9 @@ v8::Local<v8::Value> argAfterCallback(const Nan::FunctionCallbackInfo<v8::Value>
 
 // A new object with one read-only property per root key.
 v8::Local<v8::Object> resultToJsObject(const ResultMap& map);
+// The same, releasing each record of the map as soon as it has been converted (the map is
+// left with its keys and no records).
+v8::Local<v8::Object> resultToJsObject(ResultMap&& map);
 
 // A new string from the text up to its first NUL.
 v8::Local<v8::String> toJsString(const std::u16string& text);

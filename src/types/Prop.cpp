@@ -3,8 +3,10 @@
 
 #include "platform/TextCompare.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -61,7 +63,92 @@ prop_t::prop_t(std::u16string name, const char16_t* text)
 }
 
 prop_t::prop_t(std::u16string name, std::u16string text)
-    : name_(std::move(name)), type_(PropType::Text), text_(std::move(text)) {}
+    : name_(std::move(name)), type_(PropType::Text) {
+    setText(text);
+}
+
+prop_t::prop_t(const prop_t& other)
+    : name_(other.name_), type_(other.type_), number_(other.number_), byte_(other.byte_) {
+    copyTextFrom(other);
+}
+
+prop_t::prop_t(prop_t&& other) noexcept
+    : name_(std::move(other.name_)), type_(other.type_), number_(other.number_),
+      byte_(other.byte_) {
+    moveTextFrom(other);
+}
+
+prop_t& prop_t::operator=(const prop_t& other) {
+    if (this != &other) {
+        name_ = other.name_;
+        type_ = other.type_;
+        number_ = other.number_;
+        byte_ = other.byte_;
+        copyTextFrom(other);
+    }
+    return *this;
+}
+
+prop_t& prop_t::operator=(prop_t&& other) noexcept {
+    if (this != &other) {
+        name_ = std::move(other.name_);
+        type_ = other.type_;
+        number_ = other.number_;
+        byte_ = other.byte_;
+        moveTextFrom(other);
+    }
+    return *this;
+}
+
+char* prop_t::allocateText(size_t bytes) {
+    if (bytes <= kInlineBytes) {
+        heapText_.reset();
+        return inlineText_;
+    }
+    heapText_ = std::make_unique<char[]>(bytes);
+    return heapText_.get();
+}
+
+void prop_t::setText(std::u16string_view text) {
+    const bool wide = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
+    textWide_ = wide;
+    textLength_ = static_cast<uint32_t>(text.size());
+    char* out = allocateText(textBytes());
+    if (wide)
+        std::memcpy(out, text.data(), 2 * text.size());
+    else
+        std::transform(text.begin(), text.end(), out,
+                       [](char16_t c) { return static_cast<char>(static_cast<uint8_t>(c)); });
+}
+
+void prop_t::copyTextFrom(const prop_t& other) {
+    textWide_ = other.textWide_;
+    textLength_ = other.textLength_;
+    std::memcpy(allocateText(textBytes()), other.textData(), textBytes());
+}
+
+void prop_t::moveTextFrom(prop_t& other) noexcept {
+    textWide_ = other.textWide_;
+    textLength_ = other.textLength_;
+    heapText_ = std::move(other.heapText_);
+    std::memcpy(inlineText_, other.inlineText_, kInlineBytes);
+    other.textLength_ = 0;
+    other.textWide_ = false;
+}
+
+std::u16string prop_t::textValue() const {
+    const char* data = textData();
+    if (textWide_) {
+        std::u16string text(textLength_, u'\0');
+        std::memcpy(text.data(), data, textBytes());
+        return text;
+    }
+    std::u16string text;
+    text.reserve(textLength_);
+    for (size_t i = 0; i < textLength_; ++i)
+        text += static_cast<char16_t>(static_cast<uint8_t>(data[i]));
+    return text;
+}
 
 prop_t::prop_t(std::u16string name, int32_t value)
     : name_(std::move(name)), type_(PropType::Int32), number_(static_cast<uint32_t>(value)) {}
@@ -81,7 +168,7 @@ void prop_t::setValue(const char16_t* text) {
     // would cost an allocation more.
     const std::u16string_view value = text ? std::u16string_view(text) : std::u16string_view();
     if (type_ == PropType::Text) {
-        text_.assign(value);
+        setText(value);
         return;
     }
     if (type_ == PropType::Int32 || type_ == PropType::UInt32) {
@@ -131,7 +218,7 @@ bool prop_t::equals(const prop_t& other) const {
     if (!Mod::Platform::equalsIgnoreCase(name(), other.name()))
         return false;
     if (type_ == PropType::Text)
-        return Mod::Platform::equalsIgnoreCase(text_, other.text_);
+        return Mod::Platform::equalsIgnoreCase(textValue(), other.textValue());
     if (type_ == PropType::Int32 || type_ == PropType::UInt32)
         return number_ == other.number_;
     return byte_ == other.byte_;

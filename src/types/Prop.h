@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace Mod::Types {
@@ -39,10 +40,11 @@ public:
     prop_t(std::u16string name, bool value);
     prop_t(std::u16string name, char value);
 
-    prop_t(const prop_t&) = default;
-    prop_t(prop_t&&) noexcept = default;
-    prop_t& operator=(const prop_t&) = default;
-    prop_t& operator=(prop_t&&) noexcept = default;
+    prop_t(const prop_t& other);
+    prop_t(prop_t&& other) noexcept;
+    prop_t& operator=(const prop_t& other);
+    prop_t& operator=(prop_t&& other) noexcept;
+    ~prop_t() = default;
 
     // Sets the value from text according to the code and clears NoValue; never throws.
     void setValue(const char16_t* text);
@@ -56,7 +58,8 @@ public:
     uint32_t numericValue() const { return number_; }
     int32_t intValue() const { return static_cast<int32_t>(number_); }
     uint8_t byteValue() const { return byte_; }
-    const std::u16string& textValue() const { return text_; }
+    // The value text (empty unless the code is Text with a value).
+    std::u16string textValue() const;
 
     // Same code, names equal ignoring case, values equal (texts ignoring case).
     bool equals(const prop_t& other) const;
@@ -66,13 +69,26 @@ public:
     v8::Local<v8::String> toV8Name() const;
 
 private:
+    // The value text is kept with one byte per character when every character is below 256
+    // (nearly every text of an answer), else in UTF-16; short texts inside the property.
+    static constexpr size_t kInlineBytes = 8;
+    void setText(std::u16string_view text);
+    void copyTextFrom(const prop_t& other);
+    void moveTextFrom(prop_t& other) noexcept;
+    size_t textBytes() const { return textWide_ ? 2 * textLength_ : textLength_; }
+    const char* textData() const { return heapText_ ? heapText_.get() : inlineText_; }
+    char* allocateText(size_t bytes);
+
     // Shared because the same names come again in every record of a long list: one string per
     // name instead of one per property.
     SharedName name_;
     PropType type_;
-    std::u16string text_;
     uint32_t number_ = 0;
+    uint32_t textLength_ = 0; // in characters
+    bool textWide_ = false;   // UTF-16 (else one byte per character)
     uint8_t byte_ = 0;
+    std::unique_ptr<char[]> heapText_; // a text longer than kInlineBytes
+    char inlineText_[kInlineBytes] = {};
 };
 
 } // namespace Mod::Types

@@ -78,6 +78,8 @@ public:
                                           false);
         if (encoding != nullptr)
             source.setEncoding(encoding);
+        // The bytes outlive the parse: read them where they lie rather than from a copy.
+        source.setCopyBufToStream(false);
         parser_->parse(source);
         return parser_->getErrorCount() == 0;
     }

@@ -285,6 +285,20 @@ TEST(KezXmlTest, GreaterThanRewrite) {
          "licenses[{name='a &gt; b'}] " + kResultOk},
     });
 
+    // The marks are found wherever they stand, also in the last characters of the answer.
+    for (size_t pad = 0; pad < 8; ++pad) {
+        const std::u16string comment = u"<!--" + std::u16string(pad, u'x') + u"-->";
+        runCases({
+            {"object list after a comment", kLicenses,
+             comment + u"<get_list_objects_result>" + body + u"</get_list_objects_result>",
+             "licenses[{name='a > b'}] " + kResultOk},
+            {"metadata last", kMetadata,
+             comment + u"<get_license_metadata_result>" + kOk + std::u16string(pad, u' ') +
+                 u"<metadata>QQAAAA==</metadata></get_license_metadata_result>",
+             "license({metadata='A'}) " + kResultOk},
+        });
+    }
+
     const std::pair<std::u16string, std::u16string> rewrites[] = {
         {u"", u""},
         {u"&gt;&gt;", u">>"},

@@ -75,6 +75,43 @@ TEST(PropTest, EqualsComparesCodeNameAndValueIgnoringCase) {
     EXPECT_TRUE(copy.equals(prop_t(u"s", u"X")));
 }
 
+// Texts are kept with one byte per character when they allow it, inside the property when
+// short: every kind and length must come back as it went in, through copies and moves too.
+TEST(PropTest, TextsComeBackWhateverTheirCharactersAndLength) {
+    const std::u16string texts[] = {
+        u"",
+        u"abcdefgh",
+        u"abcdefghi",
+        u"Zo\u00EB \u00FF\u0080",
+        u"\u20AC",
+        u"\u6771\u4EAC\u652F",
+        u"\u6771\u4EAC\u652F\u5E97\u00E9",
+        u"a\u0100",
+        std::u16string(u"a\0b", 3),
+        std::u16string(300, u'\u00E9') + u"\U0001F600",
+    };
+    for (const std::u16string& text : texts) {
+        prop_t made(u"t", text);
+        prop_t set(u"t", PropType::Text);
+        set.setValue(u"a text long enough to need its own storage \u4E00");
+        set.setValue(text.c_str()); // (up to a NUL)
+        const std::u16string toNul = text.substr(0, text.find(u'\0'));
+        prop_t copied(made);
+        prop_t assigned(u"x", u"\u4E00 something else entirely");
+        assigned = made;
+        prop_t moved(std::move(copied));
+        EXPECT_EQ(made.textValue(), text);
+        EXPECT_EQ(set.textValue(), toNul);
+        EXPECT_EQ(assigned.textValue(), text);
+        EXPECT_EQ(moved.textValue(), text);
+        EXPECT_TRUE(moved.equals(made));
+        assigned = std::move(moved);
+        EXPECT_EQ(assigned.textValue(), text);
+    }
+    EXPECT_TRUE(prop_t(u"n", u"\u00E9t\u00E9").equals(prop_t(u"n", u"\u00C9T\u00C9")));
+    EXPECT_FALSE(prop_t(u"n", u"\u00E9").equals(prop_t(u"n", u"\u0100")));
+}
+
 TEST(PropTest, RootKeysAreTheirNames) {
     ResultMap map;
     map[rootProp_t(u"result", RootKind::Object)].emplace_back();
