@@ -13,4 +13,9 @@ struct HandlerRegistration {
 // The handler registered under the name, or null.
 Nan::FunctionCallback findHandler(const char* name);
 
+// The JavaScript function of a handler: it runs the handler inside the reading scope of its
+// parameters, so that what a getter or Proxy trap throws goes back to the caller and the call
+// runs nothing.
+v8::Local<v8::Function> newExportedFunction(Nan::FunctionCallback handler);
+
 } // namespace Mod::Handlers

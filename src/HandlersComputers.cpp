@@ -7,7 +7,6 @@
 #include "params/Entry.h"
 #include "params/Id.h"
 #include "types/JsConvert.h"
-#include "types/JsReadScope.h"
 
 #include <functional>
 
@@ -19,7 +18,6 @@ using Mod::Params::EntryKind;
 using Mod::Params::Id;
 using Mod::Params::IdKind;
 using Mod::Types::argAfterCallback;
-using Mod::Types::JsReadScope;
 using std::placeholders::_1;
 
 namespace Mod::Handlers {
@@ -27,46 +25,31 @@ namespace Mod::Handlers {
 namespace {
 
 NAN_METHOD(openSession) {
-    JsReadScope reading;
     Entry language = Entry::fromJs(argAfterCallback(info), EntryKind::LanguageId);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info,
                  std::bind(&KezLibrary::openSession, libraryObject(), _1, std::move(language)));
 }
 
 NAN_METHOD(getComputerRights) {
-    JsReadScope reading;
     Id computer = Id::fromJs(argAfterCallback(info), IdKind::Computer);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(
         info, std::bind(&KezLibrary::getComputerRights, libraryObject(), _1, std::move(computer)));
 }
 
 NAN_METHOD(setComputerRights) {
-    JsReadScope reading;
     Entry rights = Entry::fromJs(argAfterCallback(info), EntryKind::Rights);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info,
                  std::bind(&KezLibrary::setComputerRights, libraryObject(), _1, std::move(rights)));
 }
 
 NAN_METHOD(checkComputer) {
-    JsReadScope reading;
     Computer computer = Computer::fromJs(argAfterCallback(info), ComputerKind::CommandTarget);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info,
                  std::bind(&KezLibrary::checkComputer, libraryObject(), _1, std::move(computer)));
 }
 
 NAN_METHOD(getInstalledSoftware) {
-    JsReadScope reading;
     Computer computer = Computer::fromJs(argAfterCallback(info), ComputerKind::CommandTarget);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::getInstalledSoftware, libraryObject(), _1,
                                  std::move(computer)));
 }

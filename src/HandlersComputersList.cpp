@@ -9,7 +9,6 @@
 #include "params/Computers.h"
 #include "params/Id.h"
 #include "types/JsConvert.h"
-#include "types/JsReadScope.h"
 
 #include <functional>
 #include <memory>
@@ -25,7 +24,6 @@ using Mod::Params::Computers;
 using Mod::Params::Id;
 using Mod::Params::IdKind;
 using Mod::Types::argAfterCallback;
-using Mod::Types::JsReadScope;
 using std::placeholders::_1;
 
 namespace Mod::Handlers {
@@ -33,20 +31,14 @@ namespace Mod::Handlers {
 namespace {
 
 NAN_METHOD(xml2knownComputers) {
-    JsReadScope reading;
     std::string document;
     Mod::Params::readKnownComputersXml(argAfterCallback(info), document);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezComputers::xml2knownComputers, computersObject(), _1,
                                  std::move(document)));
 }
 
 NAN_METHOD(knownComputers2Xml) {
-    JsReadScope reading;
     Computers computers = Computers::fromJs(argAfterCallback(info));
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezComputers::knownComputers2Xml, computersObject(), _1,
                                  std::move(computers)));
 }
@@ -64,28 +56,19 @@ NAN_METHOD(getLocalMachineInfo) {
 }
 
 NAN_METHOD(addAttachedComputer) {
-    JsReadScope reading;
     Computer computer = Computer::fromJs(argAfterCallback(info), ComputerKind::NewAttached);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezComputers::addAttachedComputer, computersObject(), _1,
                                  std::move(computer)));
 }
 
 NAN_METHOD(modifyAttachedComputer) {
-    JsReadScope reading;
     Computer computer = Computer::fromJs(argAfterCallback(info), ComputerKind::ExistingAttached);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezComputers::modifyAttachedComputer, computersObject(), _1,
                                  std::move(computer)));
 }
 
 NAN_METHOD(removeAttachedComputer) {
-    JsReadScope reading;
     Id computer = Id::fromJs(argAfterCallback(info), IdKind::Computer);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezComputers::removeAttachedComputer, computersObject(), _1,
                                  std::move(computer)));
 }

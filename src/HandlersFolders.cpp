@@ -7,7 +7,6 @@
 #include "params/Id.h"
 #include "params/Path.h"
 #include "types/JsConvert.h"
-#include "types/JsReadScope.h"
 
 #include <functional>
 
@@ -19,7 +18,6 @@ using Mod::Params::IdKind;
 using Mod::Params::Path;
 using Mod::Params::PathKind;
 using Mod::Types::argAfterCallback;
-using Mod::Types::JsReadScope;
 using std::placeholders::_1;
 
 namespace Mod::Handlers {
@@ -27,41 +25,29 @@ namespace Mod::Handlers {
 namespace {
 
 NAN_METHOD(getContainers) {
-    JsReadScope reading;
     Computer computer = Computer::fromJs(argAfterCallback(info), ComputerKind::CommandTarget);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info,
                  std::bind(&KezLibrary::getContainers, libraryObject(), _1, std::move(computer)));
 }
 
 NAN_METHOD(createContainer) {
-    JsReadScope reading;
     Id parent = Id::fromJs(argAfterCallback(info), IdKind::ParentContainer);
     Path folder = Path::fromJs(argAfterCallback(info), PathKind::Path);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::createContainer, libraryObject(), _1,
                                  std::move(parent), std::move(folder)));
 }
 
 NAN_METHOD(deleteContainer) {
-    JsReadScope reading;
     Id folder = Id::fromJs(argAfterCallback(info), IdKind::DeletedContainer);
     Path path = Path::fromJs(argAfterCallback(info), PathKind::Path);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::deleteContainer, libraryObject(), _1,
                                  std::move(folder), std::move(path)));
 }
 
 NAN_METHOD(renameContainer) {
-    JsReadScope reading;
     Id folder = Id::fromJs(argAfterCallback(info), IdKind::RenamedContainer);
     Path newName = Path::fromJs(argAfterCallback(info), PathKind::NewPath);
     Path oldName = Path::fromJs(argAfterCallback(info), PathKind::OldPath);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::renameContainer, libraryObject(), _1,
                                  std::move(folder), std::move(newName), std::move(oldName)));
 }

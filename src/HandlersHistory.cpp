@@ -6,7 +6,6 @@
 #include "params/Computer.h"
 #include "params/Entry.h"
 #include "types/JsConvert.h"
-#include "types/JsReadScope.h"
 
 #include <functional>
 
@@ -16,7 +15,6 @@ using Mod::Params::ComputerKind;
 using Mod::Params::Entry;
 using Mod::Params::EntryKind;
 using Mod::Types::argAfterCallback;
-using Mod::Types::JsReadScope;
 using std::placeholders::_1;
 
 namespace Mod::Handlers {
@@ -28,27 +26,18 @@ NAN_METHOD(getHistory) {
 }
 
 NAN_METHOD(putHistory) {
-    JsReadScope reading;
     Entry list = Entry::fromJs(argAfterCallback(info), EntryKind::TargetComputerName);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::putHistory, libraryObject(), _1, std::move(list)));
 }
 
 NAN_METHOD(addToHistory) {
-    JsReadScope reading;
     Computer computer = Computer::fromJs(argAfterCallback(info), ComputerKind::NewAttached);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info,
                  std::bind(&KezLibrary::addToHistory, libraryObject(), _1, std::move(computer)));
 }
 
 NAN_METHOD(removeFromHistory) {
-    JsReadScope reading;
     Computer computer = Computer::fromJs(argAfterCallback(info), ComputerKind::NewAttached);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(
         info, std::bind(&KezLibrary::removeFromHistory, libraryObject(), _1, std::move(computer)));
 }
@@ -58,14 +47,11 @@ NAN_METHOD(reportGetConfig) {
 }
 
 NAN_METHOD(reportSetConfig) {
-    JsReadScope reading;
     Entry version = Entry::fromJs(argAfterCallback(info), EntryKind::VersionForReport);
     Entry server = Entry::fromJs(argAfterCallback(info), EntryKind::ServerElement);
     Entry daysToReport = Entry::fromJs(argAfterCallback(info), EntryKind::DaysToReport);
     Entry dayToReport = Entry::fromJs(argAfterCallback(info), EntryKind::DayToReport);
     Entry reportTime = Entry::fromJs(argAfterCallback(info), EntryKind::ReportTime);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::reportSetConfig, libraryObject(), _1,
                                  std::move(version), std::move(server), std::move(daysToReport),
                                  std::move(dayToReport), std::move(reportTime)));
@@ -80,10 +66,7 @@ NAN_METHOD(getReportEntriesAsXML) {
 }
 
 NAN_METHOD(reportManual) {
-    JsReadScope reading;
     Entry server = Entry::fromJs(argAfterCallback(info), EntryKind::ServerAttribute);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info,
                  std::bind(&KezLibrary::reportManual, libraryObject(), _1, std::move(server)));
 }

@@ -5,12 +5,10 @@
 #include "async/Dispatch.h"
 #include "params/Entry.h"
 #include "types/JsConvert.h"
-#include "types/JsReadScope.h"
 
 #include <functional>
 
 using Mod::Async::dispatchCall;
-using Mod::Types::JsReadScope;
 using std::placeholders::_1;
 
 namespace Mod::Handlers {
@@ -27,21 +25,15 @@ NAN_METHOD(abortTask) {
 }
 
 NAN_METHOD(getVersionInfo) {
-    JsReadScope reading;
     auto filePath = Mod::Params::Entry::fromJs(Mod::Types::argAfterCallback(info),
                                                Mod::Params::EntryKind::FilePath);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info,
                  std::bind(&KezLibrary::getVersionInfo, libraryObject(), _1, std::move(filePath)));
 }
 
 NAN_METHOD(getFileVersionInfoForPxt) {
-    JsReadScope reading;
     auto filePath = Mod::Params::Entry::fromJs(Mod::Types::argAfterCallback(info),
                                                Mod::Params::EntryKind::FilePath);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::getFileVersionInfoForPxt, libraryObject(), _1,
                                  std::move(filePath)));
 }

@@ -8,7 +8,6 @@
 #include "params/Id.h"
 #include "params/License.h"
 #include "types/JsConvert.h"
-#include "types/JsReadScope.h"
 
 #include <functional>
 
@@ -22,7 +21,6 @@ using Mod::Params::IdKind;
 using Mod::Params::License;
 using Mod::Params::LicenseKind;
 using Mod::Types::argAfterCallback;
-using Mod::Types::JsReadScope;
 using std::placeholders::_1;
 
 namespace Mod::Handlers {
@@ -30,105 +28,75 @@ namespace Mod::Handlers {
 namespace {
 
 NAN_METHOD(getLicenses) {
-    JsReadScope reading;
     Id container = Id::fromJs(argAfterCallback(info), IdKind::Container);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info,
                  std::bind(&KezLibrary::getLicenses, libraryObject(), _1, std::move(container)));
 }
 
 NAN_METHOD(deleteOffline) {
-    JsReadScope reading;
     Id container = Id::fromJs(argAfterCallback(info), IdKind::Container);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info,
                  std::bind(&KezLibrary::deleteOffline, libraryObject(), _1, std::move(container)));
 }
 
 NAN_METHOD(getOfflineTransferableLks) {
-    JsReadScope reading;
     Id container = Id::fromJs(argAfterCallback(info), IdKind::Container);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::getOfflineTransferableLks, libraryObject(), _1,
                                  std::move(container)));
 }
 
 NAN_METHOD(deleteLicenseKey) {
-    JsReadScope reading;
     Id source = Id::fromJs(argAfterCallback(info), IdKind::SourceContainer);
     License license = License::fromJs(argAfterCallback(info), LicenseKind::License);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::deleteLicenseKey, libraryObject(), _1,
                                  std::move(source), std::move(license)));
 }
 
 NAN_METHOD(upgradeLicenseKey) {
-    JsReadScope reading;
     Id source = Id::fromJs(argAfterCallback(info), IdKind::SourceContainer);
     License oldLicense = License::fromJs(argAfterCallback(info), LicenseKind::OldLicense);
     License newLicense = License::fromJs(argAfterCallback(info), LicenseKind::NewLicense);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::upgradeLicenseKey, libraryObject(), _1,
                                  std::move(source), std::move(oldLicense), std::move(newLicense)));
 }
 
 NAN_METHOD(downgradeLicenseKey) {
-    JsReadScope reading;
     Id source = Id::fromJs(argAfterCallback(info), IdKind::SourceContainer);
     License oldLicense = License::fromJs(argAfterCallback(info), LicenseKind::OldLicense);
     License newLicense = License::fromJs(argAfterCallback(info), LicenseKind::NewLicense);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::downgradeLicenseKey, libraryObject(), _1,
                                  std::move(source), std::move(oldLicense), std::move(newLicense)));
 }
 
 NAN_METHOD(transferLicense) {
-    JsReadScope reading;
     Id source = Id::fromJs(argAfterCallback(info), IdKind::SourceContainer);
     Id destination = Id::fromJs(argAfterCallback(info), IdKind::DestinationContainer);
     License license = License::fromJs(argAfterCallback(info), LicenseKind::License);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::transferLicense, libraryObject(), _1,
                                  std::move(source), std::move(destination), std::move(license)));
 }
 
 NAN_METHOD(getUpgradeInfo) {
-    JsReadScope reading;
     Id source = Id::fromJs(argAfterCallback(info), IdKind::SourceContainer);
     Computer computer = Computer::fromJs(argAfterCallback(info), ComputerKind::CommandTarget);
     License license = License::fromJs(argAfterCallback(info), LicenseKind::License);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::getUpgradeInfo, libraryObject(), _1,
                                  std::move(source), std::move(computer), std::move(license)));
 }
 
 NAN_METHOD(getMatchingLicenseKey) {
-    JsReadScope reading;
     Computer computer = Computer::fromJs(argAfterCallback(info), ComputerKind::CommandTarget);
     Id container = Id::fromJs(argAfterCallback(info), IdKind::Container);
     Entry modulId = Entry::fromJs(argAfterCallback(info), EntryKind::ModulId);
     Entry version = Entry::fromJs(argAfterCallback(info), EntryKind::Version);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::getMatchingLicenseKey, libraryObject(), _1,
                                  std::move(computer), std::move(container), std::move(modulId),
                                  std::move(version)));
 }
 
 NAN_METHOD(getLicenseMetadata) {
-    JsReadScope reading;
     Id container = Id::fromJs(argAfterCallback(info), IdKind::Container);
     License license = License::fromJs(argAfterCallback(info), LicenseKind::License);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::getLicenseMetadata, libraryObject(), _1,
                                  std::move(container), std::move(license)));
 }

@@ -6,7 +6,6 @@
 #include "params/Computer.h"
 #include "params/Entry.h"
 #include "types/JsConvert.h"
-#include "types/JsReadScope.h"
 
 #include <functional>
 
@@ -16,7 +15,6 @@ using Mod::Params::ComputerKind;
 using Mod::Params::Entry;
 using Mod::Params::EntryKind;
 using Mod::Types::argAfterCallback;
-using Mod::Types::JsReadScope;
 using std::placeholders::_1;
 
 namespace Mod::Handlers {
@@ -24,32 +22,25 @@ namespace Mod::Handlers {
 namespace {
 
 NAN_METHOD(getProtocolEntries) {
-    JsReadScope reading;
     Computer computer = Computer::fromJs(argAfterCallback(info), ComputerKind::CommandTarget);
     Entry count = Entry::fromJs(argAfterCallback(info), EntryKind::Count);
     Entry dateFrom = Entry::fromJs(argAfterCallback(info), EntryKind::DateFrom);
     Entry dateTo = Entry::fromJs(argAfterCallback(info), EntryKind::DateTo);
     Entry filter = Entry::fromJs(argAfterCallback(info), EntryKind::Filter);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::getProtocolEntries, libraryObject(), _1,
                                  std::move(computer), std::move(count), std::move(dateFrom),
                                  std::move(dateTo), std::move(filter)));
 }
 
 NAN_METHOD(deleteProtocolEntries) {
-    JsReadScope reading;
     Computer computer = Computer::fromJs(argAfterCallback(info), ComputerKind::CommandTarget);
     Entry begin = Entry::fromJs(argAfterCallback(info), EntryKind::Begin);
     Entry end = Entry::fromJs(argAfterCallback(info), EntryKind::End);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::deleteProtocolEntries, libraryObject(), _1,
                                  std::move(computer), std::move(begin), std::move(end)));
 }
 
 NAN_METHOD(search) {
-    JsReadScope reading;
     Computer computer = Computer::fromJs(argAfterCallback(info), ComputerKind::CommandTarget);
     Entry product = Entry::fromJs(argAfterCallback(info), EntryKind::FilterProduct);
     Entry filterOperator = Entry::fromJs(argAfterCallback(info), EntryKind::FilterOperator);
@@ -62,8 +53,6 @@ NAN_METHOD(search) {
     Entry minVersion = Entry::fromJs(argAfterCallback(info), EntryKind::FilterMinVersion);
     Entry maxVersion = Entry::fromJs(argAfterCallback(info), EntryKind::FilterMaxVersion);
     Entry versionLess = Entry::fromJs(argAfterCallback(info), EntryKind::FilterVersionLess);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::search, libraryObject(), _1, std::move(computer),
                                  std::move(product), std::move(filterOperator), std::move(type),
                                  std::move(state), std::move(text), std::move(user),

@@ -7,7 +7,6 @@
 #include "params/Entry.h"
 #include "params/Id.h"
 #include "types/JsConvert.h"
-#include "types/JsReadScope.h"
 
 #include <functional>
 
@@ -19,7 +18,6 @@ using Mod::Params::EntryKind;
 using Mod::Params::Id;
 using Mod::Params::IdKind;
 using Mod::Types::argAfterCallback;
-using Mod::Types::JsReadScope;
 using std::placeholders::_1;
 
 namespace Mod::Handlers {
@@ -31,19 +29,13 @@ using ComputerCommand = ResultMap (KezLibrary::*)(Mod::Enums::CallInfo, const Co
 
 // A command on the target named by container.id.
 void onTarget(Nan::NAN_METHOD_ARGS_TYPE info, TargetCommand command) {
-    JsReadScope reading;
     Id target = Id::fromJs(argAfterCallback(info), IdKind::Container);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(command, libraryObject(), _1, std::move(target)));
 }
 
 // A command on the computer of the property "computer".
 void onComputer(Nan::NAN_METHOD_ARGS_TYPE info, ComputerCommand command) {
-    JsReadScope reading;
     Computer computer = Computer::fromJs(argAfterCallback(info), ComputerKind::CommandTarget);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(command, libraryObject(), _1, std::move(computer)));
 }
 
@@ -80,24 +72,18 @@ NAN_METHOD(initializePlugins) {
 }
 
 NAN_METHOD(getTargetOcxParam) {
-    JsReadScope reading;
     Computer computer = Computer::fromJs(argAfterCallback(info), ComputerKind::CommandTarget);
     Entry plugin = Entry::fromJs(argAfterCallback(info), EntryKind::Plugin);
     Entry subPlugin = Entry::fromJs(argAfterCallback(info), EntryKind::SubPlugin);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::getTargetOcxParam, libraryObject(), _1,
                                  std::move(computer), std::move(plugin), std::move(subPlugin)));
 }
 
 NAN_METHOD(sendTargetOcxParam) {
-    JsReadScope reading;
     Computer computer = Computer::fromJs(argAfterCallback(info), ComputerKind::CommandTarget);
     Entry plugin = Entry::fromJs(argAfterCallback(info), EntryKind::Plugin);
     Entry subPlugin = Entry::fromJs(argAfterCallback(info), EntryKind::SubPlugin);
     Entry command = Entry::fromJs(argAfterCallback(info), EntryKind::Command);
-    if (reading.rethrowIfThrown())
-        return;
     dispatchCall(info, std::bind(&KezLibrary::sendTargetOcxParam, libraryObject(), _1,
                                  std::move(computer), std::move(plugin), std::move(subPlugin),
                                  std::move(command)));

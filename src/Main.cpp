@@ -159,9 +159,11 @@ void initModule(v8::Local<v8::Object> exports, v8::Local<v8::Value>, void*) {
         Nan::FunctionCallback handler = Mod::Handlers::findHandler(row.name);
         if (handler == nullptr)
             continue; // its operation is not built yet
-        Nan::Export(exports, row.name, handler);
+        Nan::Set(exports, Nan::New(row.name).ToLocalChecked(),
+                 Mod::Handlers::newExportedFunction(handler));
         if (row.twin)
-            Nan::Export(exports, (std::string(row.name) + "Sync").c_str(), handler);
+            Nan::Set(exports, Nan::New(std::string(row.name) + "Sync").ToLocalChecked(),
+                     Mod::Handlers::newExportedFunction(handler));
     }
 }
 

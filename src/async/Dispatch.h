@@ -5,6 +5,7 @@
 #include "async/OperationsInFlight.h"
 #include "async/ResultKind.h"
 #include "types/Enums.h"
+#include "types/JsReadScope.h"
 
 #include <cstddef>
 #include <type_traits>
@@ -60,6 +61,9 @@ void runThenCallBack(const Nan::FunctionCallbackInfo<v8::Value>& info, Binder&& 
 template <class Binder>
 void dispatchCall(const Nan::FunctionCallbackInfo<v8::Value>& info, Binder&& bound,
                   Mod::Enums::DispatchMode mode = Mod::Enums::DispatchMode::ByCallback) {
+    // The parameters are read: when a read threw, the exception goes back and nothing runs.
+    if (Mod::Types::JsReadScope::endReading())
+        return;
     // Only an operation without result is run then called back; others go by their callback.
     if constexpr (std::is_same_v<std::invoke_result_t<Binder&, Mod::Enums::CallInfo>,
                                  std::nullptr_t>) {

@@ -5,7 +5,7 @@ namespace Mod::Types {
 
 namespace {
 
-// The innermost open scope; handlers run on the JavaScript thread only.
+// The innermost open scope; exported functions run on the JavaScript thread only.
 thread_local JsReadScope* current = nullptr;
 
 } // namespace
@@ -16,24 +16,29 @@ JsReadScope::JsReadScope() : outer_(current) {
 }
 
 JsReadScope::~JsReadScope() {
-    if (open_)
-        current = outer_;
+    if (!open_)
+        return;
+    current = outer_;
+    if (tryCatch_->HasCaught())
+        tryCatch_->ReThrow();
 }
 
 bool JsReadScope::failed() {
     return current != nullptr && current->tryCatch_ && current->tryCatch_->HasCaught();
 }
 
-bool JsReadScope::rethrowIfThrown() {
-    if (!open_)
+bool JsReadScope::endReading() {
+    JsReadScope* scope = current;
+    if (scope == nullptr)
         return false;
-    open_ = false;
-    current = outer_;
-    if (tryCatch_->HasCaught()) {
-        tryCatch_->ReThrow();
+    scope->open_ = false;
+    current = scope->outer_;
+    if (scope->tryCatch_->HasCaught()) {
+        scope->tryCatch_->ReThrow();
         return true;
     }
-    tryCatch_.reset();
+    // The call runs outside the catch.
+    scope->tryCatch_.reset();
     return false;
 }
 

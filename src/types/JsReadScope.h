@@ -7,11 +7,13 @@
 
 namespace Mod::Types {
 
-// Lives on the stack of a handler (JavaScript thread only) while it reads its parameters.
-// Once a read has thrown, the property readers of this thread read nothing more.
+// Lives on the stack while one exported function runs (JavaScript thread only); the module's
+// functions are exported inside one. Once a read has thrown, the property readers of this
+// thread read nothing more.
 class JsReadScope {
 public:
     JsReadScope();
+    // A reading that threw and was never ended throws on to the caller.
     ~JsReadScope();
     JsReadScope(const JsReadScope&) = delete;
     JsReadScope& operator=(const JsReadScope&) = delete;
@@ -19,9 +21,10 @@ public:
     // True while the innermost open scope of this thread holds a caught exception.
     static bool failed();
 
-    // Ends the reading. When a read threw, the exception is thrown on to the caller and the
-    // answer is true: the handler must then return at once, without running anything.
-    bool rethrowIfThrown();
+    // Ends the reading of the innermost open scope, before the call runs. When a read threw,
+    // the exception is thrown on to the caller and the answer is true: the call must then
+    // return at once, without running anything.
+    static bool endReading();
 
 private:
     std::optional<Nan::TryCatch> tryCatch_;
