@@ -146,10 +146,9 @@ template <class Step> bool guarded(Step&& step) {
         return false;
     } catch (const xercesc::SAXException&) {
         return false;
-    } catch (const EntityDeclared&) {
-        return false;
     } catch (...) {
-        // A handler's own failure (std::bad_alloc or anything else) ends the parse as well.
+        // A handler's own failure (std::bad_alloc or anything else) and a refused entity
+        // declaration end the parse as well.
         return false;
     }
 }
