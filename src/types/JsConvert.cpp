@@ -193,7 +193,9 @@ template <bool Release, class Map> v8::Local<v8::Object> convertMap(Map& map) {
             uint32_t index = 0;
             RecordMaker maker(context, names);
             eachRecord<Release>(records, [&](const Record& record) {
-                (void)array->Set(context, index++, maker.make(record)).FromMaybe(false);
+                // Defined, not assigned: a setter on Array.prototype never sees a record.
+                (void)array->CreateDataProperty(context, index++, maker.make(record))
+                    .FromMaybe(false);
             });
             defineReadOnly(context, result, names.get(key.name()), array);
         } else if (key.name().empty()) {

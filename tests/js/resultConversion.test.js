@@ -112,3 +112,31 @@ test("the stand-in sends an answer file again until it changes", async () => {
   assert.strictEqual(kez.getLicensesSync(ARGS).result.exitcode, 0);
   assert.notDeepStrictEqual(names(), ['AAAA']);
 });
+
+test('setters on Array.prototype see no record, and every record keeps its own values', async () => {
+  const keys = [1, 2, 3, 4].map((n) => [['name', `K${n}`], ['count', n]]);
+  env.answer('get_list_objects', { xml: answer(keys) });
+  // One setter freezes what it is given, one adds a property to it; neither must run.
+  const seen = [];
+  const setters = {
+    1: (record) => { seen.push(1); Object.freeze(record); },
+    2: (record) => { seen.push(2); record.added = true; },
+  };
+  for (const [index, set] of Object.entries(setters))
+    Object.defineProperty(Array.prototype, index, { set, configurable: true });
+  try {
+    for (const r of [kez.getLicensesSync(ARGS), (await viaCallback(kez.getLicenses, ARGS)).args[0]]) {
+      assert.strictEqual(r.licenses.length, 4);
+      assert.deepStrictEqual(r.licenses.map((l) => ({ ...l })),
+        [4, 3, 2, 1].map((n) => ({ count: n, name: `K${n}` })));
+      r.licenses.forEach((l, i) => {
+        assert.ok(Object.prototype.hasOwnProperty.call(r.licenses, i), `element ${i} is the array's own`);
+        assert.ok(!Object.isFrozen(l) && !('added' in l), `record ${i}`);
+      });
+    }
+    assert.deepStrictEqual(seen, []);
+  } finally {
+    for (const index of Object.keys(setters)) delete Array.prototype[index];
+    env.clearAnswers();
+  }
+});
