@@ -1,6 +1,6 @@
 // SAX parsing of XML held in memory. Nothing outside the document is read (no external DTD,
-// no external entity), a document that declares an entity is refused, and no exception leaves
-// these functions.
+// no external entity), a document whose DOCTYPE has an internal subset is refused, and no
+// exception leaves these functions.
 #include "xml/SaxParse.h"
 
 #include <algorithm>
@@ -26,8 +26,8 @@ constexpr XMLSize_t kPieceSize = 260;
 // than itself as a fatal error, so pieces are cut by PieceSplitter instead.
 constexpr XMLSize_t kCharacterBufferSize = 64 * 1024;
 // References to entities declared by the document itself; a document needing more is refused.
-// Documents declaring entities are refused anyway (EntityRefusingParser); the limit stays as a
-// second bound.
+// Documents declaring entities are refused anyway (DeclarationRefusingParser); the limit stays
+// as a second bound.
 constexpr XMLSize_t kEntityExpansionLimit = 1000;
 // The code units of a char16_t text as bytes in memory.
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
@@ -36,20 +36,29 @@ constexpr const XMLCh* kNativeUtf16 = u"UTF-16BE";
 constexpr const XMLCh* kNativeUtf16 = u"UTF-16LE";
 #endif
 
-// Thrown to end the parse of a document that declares an entity.
-struct EntityDeclared {};
+// Thrown to end the parse of a document that declares something of its own.
+struct DeclarationRefused {};
 
-// Refuses every document whose DOCTYPE declares an entity, general or parameter, before
-// anything could be expanded: the answers and the documents this module writes never declare
-// one, and an expansion of one large entity many times would take seconds and gigabytes
-// whatever the count limit.
-class EntityRefusingParser : public xercesc::SAXParser {
+// Refuses every document whose DOCTYPE has an internal subset, before any of its declarations
+// takes effect: the answers and the documents this module writes carry no DOCTYPE, and a
+// declared entity expanded many times, or an attribute default copied onto every element,
+// would turn a small document into gigabytes whatever the count limit. An entity declaration
+// (which only an internal subset can hold here) is refused on its own as well.
+class DeclarationRefusingParser : public xercesc::SAXParser {
 public:
     // The parser reports declarations only while it has a DTD handler.
-    EntityRefusingParser() { setDTDHandler(&declarations_); }
+    DeclarationRefusingParser() { setDTDHandler(&declarations_); }
+
+    void doctypeDecl(const xercesc::DTDElementDecl& root, const XMLCh* const publicId,
+                     const XMLCh* const systemId, const bool hasIntSubset,
+                     const bool hasExtSubset) override {
+        if (hasIntSubset)
+            throw DeclarationRefused{};
+        xercesc::SAXParser::doctypeDecl(root, publicId, systemId, hasIntSubset, hasExtSubset);
+    }
 
     void entityDecl(const xercesc::DTDEntityDecl&, const bool, const bool) override {
-        throw EntityDeclared{};
+        throw DeclarationRefused{};
     }
 
 private:
@@ -60,7 +69,7 @@ private:
 // parser that points to it.
 class ConfinedParser {
 public:
-    ConfinedParser() : parser_(std::make_unique<EntityRefusingParser>()) {
+    ConfinedParser() : parser_(std::make_unique<DeclarationRefusingParser>()) {
         security_.setEntityExpansionLimit(kEntityExpansionLimit);
         parser_->setSecurityManager(&security_);
         parser_->setLowWaterMark(0);
@@ -86,7 +95,7 @@ public:
 
 private:
     xercesc::SecurityManager security_;
-    std::unique_ptr<EntityRefusingParser> parser_;
+    std::unique_ptr<DeclarationRefusingParser> parser_;
 };
 
 bool isHighSurrogate(XMLCh c) {
@@ -147,8 +156,8 @@ template <class Step> bool guarded(Step&& step) {
     } catch (const xercesc::SAXException&) {
         return false;
     } catch (...) {
-        // A handler's own failure (std::bad_alloc or anything else) and a refused entity
-        // declaration end the parse as well.
+        // A handler's own failure (std::bad_alloc or anything else) and a refused internal
+        // subset or entity declaration end the parse as well.
         return false;
     }
 }

@@ -8,8 +8,8 @@
 #include <xercesc/sax/HandlerBase.hpp>
 
 // Parses a NUL-terminated UTF-16 text with one handler (document and error handler; may be
-// null). True when the parser counted no error. A document whose DOCTYPE declares an entity
-// is refused (false) before anything is expanded.
+// null). True when the parser counted no error. A document whose DOCTYPE has an internal
+// subset (declared entities, attribute defaults) is refused (false) before any of it applies.
 bool parseXmlWithHandler(const char16_t* text, xercesc::HandlerBase* handler);
 // The same for a text of `length` code units, which need not end in NUL.
 bool parseXmlWithHandler(const char16_t* text, size_t length, xercesc::HandlerBase* handler);

@@ -232,23 +232,29 @@ TEST(SaxParseTest, ExternalEntitiesAndDtdsAreNeverRead) {
     }
 }
 
-TEST(SaxParseTest, PredefinedEntitiesAreReadAndDeclaredEntitiesRefused) {
-    // Predefined entities and character references need no declaration and are read.
+TEST(SaxParseTest, PredefinedEntitiesAreReadAndInternalSubsetsRefused) {
+    // Predefined entities and character references need no declaration and are read, with or
+    // without a DOCTYPE that names an (unread) external subset.
     std::string body;
     for (int i = 0; i < 3000; ++i)
         body += "&amp;&#65;";
-    const std::string plain = "<!DOCTYPE r [<!ELEMENT r ANY>]><r>" + body + "</r>";
-    for (const auto& [name, run] : kRunners)
-        EXPECT_TRUE(run(plain).ok) << name;
-    EXPECT_EQ(runWithHandler(plain).text.size(), 3000 * 2u);
+    for (const std::string& plain :
+         {"<r>" + body + "</r>", "<!DOCTYPE r SYSTEM \"none.dtd\"><r>" + body + "</r>"}) {
+        for (const auto& [name, run] : kRunners)
+            EXPECT_TRUE(run(plain).ok) << name;
+        EXPECT_EQ(runWithHandler(plain).text.size(), 3000 * 2u);
+    }
 
-    // A DOCTYPE that declares any entity is refused before anything is passed on, whether
-    // the entity is used or not.
+    // A DOCTYPE with an internal subset is refused before anything is passed on, whatever it
+    // declares: entities (used or not), attribute defaults, element types, nothing at all.
     const std::string declaring[] = {
         "<!DOCTYPE r [<!ENTITY name \"Kez\">]><r>&name;</r>",
         "<!DOCTYPE r [<!ENTITY name \"Kez\">]><r>x</r>",
         "<!DOCTYPE r [<!ENTITY % p \"<!ELEMENT r ANY>\"> %p;]><r>x</r>",
         "<!DOCTYPE r [<!ENTITY lt \"&#38;#60;\">]><r>&lt;</r>",
+        "<!DOCTYPE r [<!ATTLIST r name CDATA \"default\">]><r>x</r>",
+        "<!DOCTYPE r [<!ELEMENT r ANY>]><r>x</r>",
+        "<!DOCTYPE r SYSTEM \"none.dtd\" []><r>x</r>",
     };
     for (const std::string& document : declaring) {
         for (const auto& [name, run] : kRunners) {

@@ -33,7 +33,7 @@ test('an ERRORCODE that is no signed 32-bit decimal number leaves the exit code 
   }
 });
 
-test('an answer that declares entities is an invalid answer, also one large entity referenced 999 times', () => {
+test('an answer with an internal DTD subset is an invalid answer, also one large entity referenced 999 times', () => {
   assert.deepStrictEqual(statistic('<result ERRORCODE="0" TEXT="OK"/>'), { exitcode: 0, errortext: 'OK' });
   env.answer('get_statistic_data', {
     xml: '<?xml version="1.0"?><!DOCTYPE r [<!ENTITY ok "OK">]>' +
@@ -41,22 +41,36 @@ test('an answer that declares entities is an invalid answer, also one large enti
   });
   assert.deepStrictEqual(kez.getStatisticDataSync().result,
     { exitcode: -2, errortext: 'The XML coming in as result is invalid.' });
-
-  // 256 KiB times 999 (a 267 KB answer): in a child process with a time limit, since without a
-  // bound it takes seconds and gigabytes.
+  // So is one whose DOCTYPE has an internal subset of any kind, an attribute default here.
   env.answer('get_statistic_data', {
-    xml: `<?xml version="1.0"?><!DOCTYPE r [<!ENTITY big "${'x'.repeat(256 * 1024)}">]>` +
-      `<get_statistic_data_result><result ERRORCODE="0" TEXT="${'&big;'.repeat(999)}"/></get_statistic_data_result>`,
+    xml: '<?xml version="1.0"?><!DOCTYPE r [<!ATTLIST result TEXT CDATA "OK">]>' +
+      '<get_statistic_data_result><result ERRORCODE="0"/></get_statistic_data_result>',
   });
-  const script = `
-    const kez = require(${JSON.stringify(root)});
-    const started = Date.now();
-    const r = kez.getStatisticDataSync();
-    process.stdout.write(JSON.stringify({ r, ms: Date.now() - started }));`;
-  const child = spawnSync(process.execPath, ['-e', script], { timeout: 30000, encoding: 'utf8' });
-  env.clearAnswers();
-  assert.strictEqual(child.status, 0, `${child.signal} ${child.stderr}`);
-  const { r, ms } = JSON.parse(child.stdout);
-  assert.deepStrictEqual(r, { result: { exitcode: -2, errortext: 'The XML coming in as result is invalid.' } });
-  assert.ok(ms < 2000, `took ${ms} ms`);
+  assert.deepStrictEqual(kez.getStatisticDataSync().result,
+    { exitcode: -2, errortext: 'The XML coming in as result is invalid.' });
+
+  // 256 KiB times 999 (a 267 KB answer), and a 262,144-character attribute default copied onto
+  // 999 records: in a child process with a time limit, since without a bound each takes
+  // seconds and gigabytes.
+  const large = [
+    `<?xml version="1.0"?><!DOCTYPE r [<!ENTITY big "${'x'.repeat(256 * 1024)}">]>` +
+      `<get_statistic_data_result><result ERRORCODE="0" TEXT="${'&big;'.repeat(999)}"/></get_statistic_data_result>`,
+    `<?xml version="1.0"?><!DOCTYPE r [<!ATTLIST name VALUE CDATA "${'x'.repeat(262144)}">]>` +
+      '<get_statistic_data_result><result ERRORCODE="0" TEXT="OK"/>' +
+      '<statistic><name/></statistic>'.repeat(999) + '</get_statistic_data_result>',
+  ];
+  for (const xml of large) {
+    env.answer('get_statistic_data', { xml });
+    const script = `
+      const kez = require(${JSON.stringify(root)});
+      const started = Date.now();
+      const r = kez.getStatisticDataSync();
+      process.stdout.write(JSON.stringify({ result: r.result, ms: Date.now() - started }));`;
+    const child = spawnSync(process.execPath, ['-e', script], { timeout: 30000, encoding: 'utf8' });
+    env.clearAnswers();
+    assert.strictEqual(child.status, 0, `${child.signal} ${child.stderr}`);
+    const { result, ms } = JSON.parse(child.stdout);
+    assert.deepStrictEqual(result, { exitcode: -2, errortext: 'The XML coming in as result is invalid.' });
+    assert.ok(ms < 2000, `took ${ms} ms`);
+  }
 });

@@ -138,3 +138,27 @@ test('one entity of 256 KiB referenced 999 times gives the empty list at once', 
   assert.deepStrictEqual(list, []);
   assert.ok(ms < 2000, `took ${ms} ms`);
 });
+
+test('a DOCTYPE with an internal subset is refused before its attribute defaults apply', () => {
+  // 269 KB that would become 999 names of 262,144 characters: in a child process with a time
+  // limit. A DOCTYPE without internal subset still reads.
+  const script = `
+    const kez = require(${JSON.stringify(root)});
+    const read = (doc) => kez.xml2knownComputersSync({ knownComputers: doc }).knownComputers;
+    const started = Date.now();
+    const list = read('<!DOCTYPE history [<!ATTLIST host name CDATA "' + 'x'.repeat(262144) + '">]><history>' +
+      '<host/>'.repeat(999) + '</history>');
+    const ms = Date.now() - started;
+    const small = read('<!DOCTYPE history [<!ATTLIST host name CDATA "a.b">]><history><host/></history>');
+    const external = read('<!DOCTYPE history SYSTEM "history.dtd"><history><host name="a.b"/></history>');
+    process.stdout.write(JSON.stringify({ list, ms, small, external: external.map((h) => h.name),
+      rss: process.memoryUsage().rss }));`;
+  const child = spawnSync(process.execPath, ['-e', script], { timeout: 30000, encoding: 'utf8' });
+  assert.strictEqual(child.status, 0, `${child.signal} ${child.stderr}`);
+  const { list, ms, small, external, rss } = JSON.parse(child.stdout);
+  assert.deepStrictEqual(list, []);
+  assert.deepStrictEqual(small, []);
+  assert.deepStrictEqual(external, ['a.b']);
+  assert.ok(ms < 2000, `took ${ms} ms`);
+  assert.ok(rss < 512 * 1048576, `RSS ${rss}`);
+});
