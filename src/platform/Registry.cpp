@@ -18,6 +18,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include <unicode/stringoptions.h>
 #include <unicode/ustring.h>
@@ -223,6 +224,47 @@ bool isTrashName(const std::string& file) {
     }
     return std::all_of(file.begin() + 5, file.begin() + 21,
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes a folder tree as far as it can: every file and folder that can be removed is, also
+// where others beside it cannot be. Links are removed, never followed. True when the folder is
+// gone.
+bool removeTreeAsFarAsPossible(const std::string& folder) {
+    std::vector<std::pair<std::string, bool>> children; // path, is a folder
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        children.emplace_back(it->path().string(),
+                              it->symlink_status(typeError).type() == fs::file_type::directory);
+    }
+    for (const auto& [child, isFolder] : children) {
+        if (isFolder) {
+            removeTreeAsFarAsPossible(child);
+        } else {
+            ::unlink(child.c_str());
+        }
+    }
+    return ::rmdir(folder.c_str()) == 0 || errno == ENOENT;
+}
+
+// Removes the trees that earlier deletions moved aside inside `parent` and did not finish (their
+// process ended first, or a part could not be deleted then). The caller holds the exclusive lock
+// on `parent`, under which every deletion runs, so none of them is still at work.
+void removeLeftoverTrash(const std::string& parent) {
+    std::vector<std::string> trash;
+    std::error_code ec;
+    fs::directory_iterator it(parent, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        if (isTrashName(it->path().filename().string()) &&
+            it->symlink_status(typeError).type() == fs::file_type::directory) {
+            trash.push_back(it->path().string());
+        }
+    }
+    for (const std::string& folder : trash) {
+        removeTreeAsFarAsPossible(folder);
+    }
 }
 
 // The folder of the subkey `name` inside `folder` (matched ignoring case); when several match,
@@ -809,6 +851,7 @@ int32_t RegistryKey::deleteTree(const std::u16string& name) {
         return report(lock.keyStatus() == kRegKeyDeleted ? kRegFileNotFound : lock.keyStatus(),
                       nullptr);
     }
+    removeLeftoverTrash(parent);
     int error = 0;
     std::string match = findSubkeyFolder(parent, last, error);
     if (match.empty()) {
@@ -835,15 +878,19 @@ int32_t RegistryKey::deleteTree(const std::u16string& name) {
     }
     // A writer whose path lookup began before the move can add one more entry to the tree
     // and make a pass fail; the next pass takes it too.
-    std::error_code ec;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        ec.clear();
-        fs::remove_all(trash, ec);
-        if (!ec) {
-            break;
-        }
+    bool gone = false;
+    for (int attempt = 0; attempt < 8 && !gone; ++attempt) {
+        gone = removeTreeAsFarAsPossible(trash);
     }
-    // The key is deleted whatever is left of the hidden tree.
+    if (!gone) {
+        // What could not be deleted goes back under the key's name, where it is seen, as it
+        // would be had the tree been deleted in place. No one has made the key again meanwhile:
+        // that needs the lock held here.
+        if (::rename(trash.c_str(), folder.c_str()) != 0) {
+            return report(statusOfErrno(errno), nullptr); // the next deletion takes it
+        }
+        return report(kRegAccessDenied, nullptr);
+    }
     return kRegSuccess;
 }
 

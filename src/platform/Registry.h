@@ -23,7 +23,8 @@
 //
 // Writes are atomic: a temporary file ".~mkz<16 hex digits>.tmp" in the key's folder (never
 // read as a value), fsync, then rename. A key tree being deleted is first renamed to a
-// folder ".~mkz<16 hex digits>.del" beside it (never seen as a key). Every change of a folder
+// folder ".~mkz<16 hex digits>.del" beside it (never seen as a key; one that a deletion cut
+// short left is removed by the next deletion in the same folder). Every change of a folder
 // runs under an exclusive flock(2) on it and every value read under a shared one, between
 // threads and processes alike. A change watcher of subkey names sees the temporary files as
 // files: it should look at directory events only (IN_ISDIR).
@@ -109,7 +110,9 @@ public:
     int32_t deleteSubkey(const std::u16string& name);
     // Deletes a subkey with everything below it (SHDeleteKeyW). The name may be a path. The
     // subkey is first moved in one step to a hidden folder beside it, so it is gone at once
-    // even while others write below it; that folder is then removed.
+    // even while others write below it; that folder is then removed. What cannot be removed
+    // (kRegAccessDenied) is moved back under the subkey's name. Hidden folders that earlier
+    // deletions left beside it (their process ended first) are removed first.
     int32_t deleteTree(const std::u16string& name);
 
     // The folder that holds this key (for change notification).

@@ -6,7 +6,7 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { spawn } = require('child_process');
+const { spawn, spawnSync } = require('child_process');
 const { setup, root, viaCallback, utf16z, writeRegistryValue, INVALID } = require('./helpers');
 
 const env = setup();
@@ -238,5 +238,87 @@ test('after removeAll the list is gone, even while this and another process stor
     assert.ok(!fs.existsSync(targetsFolder), `round ${round}: no writer brought it back`);
     assert.deepStrictEqual(fs.readdirSync(vintrel), [], `round ${round}: nothing left beside it`);
     assert.deepStrictEqual(kez.getAttachedComputersSync().computers.map((c) => c.id), [LOCAL_ID]);
+  }
+});
+
+// Writes `count` entries under `folder` quickly, each as the module stores it.
+function writeEntries(folder, ids, host) {
+  ids.forEach((id, i) => {
+    fs.mkdirSync(path.join(folder, id), { recursive: true });
+    fs.writeFileSync(path.join(folder, id, 'N.sz'), utf16z(`${host(i)}:4410`));
+    fs.writeFileSync(path.join(folder, id, 'D.sz'), utf16z(`entry ${i}`));
+  });
+}
+
+test('a removal cut short by a kill is finished by the next removal', async () => {
+  const vintrel = path.dirname(targetsFolder);
+  const hidden = () => fs.readdirSync(vintrel).filter((f) => f.startsWith('.'));
+  const ids = Array.from({ length: 20000 }, (_, i) => `{E0000000-1111-4111-8111-${String(i).padStart(12, '0')}}`);
+  let cut = false;
+  for (let attempt = 0; attempt < 3 && !cut; ++attempt) {
+    fs.rmSync(targetsFolder, { recursive: true, force: true });
+    writeEntries(targetsFolder, ids, (i) => `127.3.${i >> 8 & 255}.${i & 255}`);
+    const child = spawn(process.execPath, ['-e', 'require(process.env.MOD_KEZ_ROOT).removeAllAttachedComputersSync()'],
+      { env: { ...process.env, MOD_KEZ_ROOT: root }, stdio: 'ignore' });
+    const exited = new Promise((resolve) => child.on('exit', resolve));
+    // Killed as soon as the list has been moved aside, while its deletion runs.
+    const deadline = Date.now() + 20000;
+    while (fs.existsSync(targetsFolder) && Date.now() < deadline);
+    child.kill('SIGKILL');
+    await exited;
+    const [trash] = hidden();
+    cut = trash !== undefined && fs.readdirSync(path.join(vintrel, trash)).length > 0;
+  }
+  assert.ok(cut, 'the removal was cut short in its middle');
+  assert.strictEqual(fs.existsSync(targetsFolder), false);
+
+  kez.removeAllAttachedComputersSync();
+  assert.deepStrictEqual(fs.readdirSync(vintrel), [], 'nothing of the earlier removal is left');
+  assert.deepStrictEqual(kez.getAttachedComputersSync().computers.map((c) => c.id), [LOCAL_ID]);
+});
+
+test('what a removal cannot delete stays listed, and the rest is deleted', () => {
+  // An entry whose folder the remover may not write: its values cannot be unlinked. Root may
+  // unlink anything, so as root the removal runs as "nobody", from a copy of the package that
+  // this user can read.
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'modkez-undeletable-'));
+  fs.chmodSync(scratch, 0o755);
+  const pkg = path.join(scratch, 'pkg');
+  fs.mkdirSync(path.join(pkg, 'build'), { recursive: true });
+  fs.copyFileSync(path.join(root, 'index.js'), path.join(pkg, 'index.js'));
+  fs.copyFileSync(path.join(root, 'build', 'Mod_Kez.node'), path.join(pkg, 'build', 'Mod_Kez.node'));
+  const registry = path.join(scratch, 'registry');
+  const targets = path.join(registry, 'HKEY_CURRENT_USER', ...TARGETS.split('\\'));
+  const ids = [1, 2, 3].map((n) => `{F000000${n}-1111-4111-8111-111111111111}`);
+  writeEntries(targets, ids, (i) => `127.0.4.${i + 1}`);
+  const kept = ids[1];
+  const asRoot = process.getuid() === 0;
+  const nobody = 65534;
+  if (asRoot) {
+    const chownAll = (p) => {
+      fs.chownSync(p, nobody, nobody);
+      if (fs.statSync(p).isDirectory()) for (const f of fs.readdirSync(p)) chownAll(path.join(p, f));
+    };
+    chownAll(registry);
+  }
+  fs.chmodSync(path.join(targets, kept), 0o555);
+  const script = `
+    const k = require(${JSON.stringify(pkg)});
+    k.removeAllAttachedComputersSync();
+    process.stdout.write(JSON.stringify(k.getAttachedComputersSync().computers.map((c) => c.id)));`;
+  const childEnv = { ...process.env, MOD_KEZ_REGISTRY: registry };
+  delete childEnv.KEZRON_SIM_LOG;
+  const child = spawnSync(process.execPath, ['-e', script], {
+    env: childEnv, cwd: scratch, encoding: 'utf8', timeout: 20000, ...(asRoot ? { uid: nobody, gid: nobody } : {}),
+  });
+  try {
+    assert.strictEqual(child.status, 0, `${child.signal} ${child.stderr}`);
+    assert.deepStrictEqual(JSON.parse(child.stdout), [kept, LOCAL_ID]);
+    assert.deepStrictEqual(fs.readdirSync(path.dirname(targets)), ['Targets'], 'no hidden folder is left');
+    assert.deepStrictEqual(fs.readdirSync(targets), [kept]);
+    assert.deepStrictEqual(fs.readdirSync(path.join(targets, kept)).sort(), ['D.sz', 'N.sz']);
+  } finally {
+    fs.chmodSync(path.join(targets, kept), 0o755);
+    fs.rmSync(scratch, { recursive: true, force: true });
   }
 });
