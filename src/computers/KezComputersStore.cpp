@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 
+using Mod::Params::Computer;
 using Mod::Params::ComputerKind;
 using Mod::Platform::Hive;
 using Mod::Platform::RegistryKey;
@@ -56,6 +57,22 @@ std::optional<std::u16string> readStoredText(const RegistryKey& key, const char1
     return text;
 }
 
+// The stored computer of the subkey `name` of Targets, built (resolved and registered) as the
+// list shows it; nullopt when its entry cannot be read. The caller holds the watcher's mutex.
+std::optional<Computer> readStoredComputer(const std::u16string& name) {
+    std::optional<RegistryKey> entry =
+        RegistryKey::open(Hive::CurrentUser, std::u16string(kTargetsKeyPath) + u"\\" + name);
+    if (!entry)
+        return std::nullopt;
+    std::optional<std::u16string> host = readStoredText(*entry, u"N", true);
+    if (!host)
+        return std::nullopt;
+    std::optional<std::u16string> displayName = readStoredText(*entry, u"D", false);
+    if (!displayName)
+        return std::nullopt;
+    return Computer::fromText(*host, displayName, name, false, ComputerKind::StoredAttached);
+}
+
 } // namespace
 
 ResultMap KezComputers::getAttachedComputers(CallInfo) {
@@ -71,18 +88,8 @@ ResultMap KezComputers::getAttachedComputers(CallInfo) {
         if (name.size() != kIdTextLength)
             continue;
         std::lock_guard<TargetsWatcher> guard(watcher_);
-        std::optional<RegistryKey> entry =
-            RegistryKey::open(Hive::CurrentUser, std::u16string(kTargetsKeyPath) + u"\\" + name);
-        if (!entry)
-            continue;
-        std::optional<std::u16string> host = readStoredText(*entry, u"N", true);
-        if (!host)
-            continue;
-        std::optional<std::u16string> displayName = readStoredText(*entry, u"D", false);
-        if (!displayName)
-            continue;
-        Computer::fromText(*host, displayName, name, false, ComputerKind::StoredAttached)
-            .appendProps(records);
+        if (std::optional<Computer> stored = readStoredComputer(name))
+            stored->appendProps(records);
     }
     return result;
 }
@@ -137,9 +144,23 @@ std::nullptr_t KezComputers::removeAttachedComputer(CallInfo, const Id& computer
     std::optional<RegistryKey> targets = RegistryKey::open(Hive::CurrentUser, kTargetsKeyPath);
     if (!targets)
         return nullptr;
-    const std::u16string idText = Mod::Platform::formatGuid(computer.guid());
-    std::lock_guard<TargetsWatcher> guard(watcher_);
-    targets->deleteSubkey(idText); // failures are silent
+    // Ids follow addresses: the list shows an entry under the id of the address its host
+    // resolves to, whatever its subkey is named. Every entry listed under the id goes, and the
+    // subkey of that name.
+    const Mod::Platform::Guid& id = computer.guid();
+    for (const std::u16string& name : targets->subkeys()) {
+        if (name.size() != kIdTextLength)
+            continue;
+        std::lock_guard<TargetsWatcher> guard(watcher_);
+        Mod::Platform::Guid named{};
+        bool listedUnderId = Mod::Platform::parseGuid(name, named) && named == id;
+        if (!listedUnderId) {
+            std::optional<Computer> stored = readStoredComputer(name);
+            listedUnderId = stored && stored->isResolved() && stored->id() == id;
+        }
+        if (listedUnderId)
+            targets->deleteSubkey(name); // failures are silent
+    }
     return nullptr;
 }
 

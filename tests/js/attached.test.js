@@ -322,3 +322,26 @@ test('what a removal cannot delete stays listed, and the rest is deleted', () =>
     fs.rmSync(scratch, { recursive: true, force: true });
   }
 });
+
+test('remove by a listed id removes every entry listed under it', async () => {
+  // As other processes store them: two entries for one address (the port is no part of it),
+  // one for the local machine's name, and one for another address.
+  fs.mkdirSync(targetsFolder, { recursive: true });
+  const [a, b, local, other] = [1, 2, 3, 4].map((n) => `{9000000${n}-1111-4111-8111-111111111111}`);
+  const hosts = { [a]: '127.0.5.1:4410', [b]: '127.0.5.1:5000', [local]: `${localName}:4410`, [other]: '127.0.5.2:4410' };
+  for (const [id, host] of Object.entries(hosts))
+    writeEntry(id, { N: ['sz', utf16z(host)], D: ['sz', utf16z(`at ${host}`)] });
+  const listed = () => kez.getAttachedComputersSync().computers.map((c) => [c.id, c.displayname]);
+  const before = listed();
+  // The two entries of one address share the id that address was given first.
+  assert.deepStrictEqual(before.filter(([, d]) => d.startsWith('at 127.0.5.1')).map(([id]) => id), [a, a]);
+  // The local machine's name is listed under its id.
+  assert.deepStrictEqual(before.filter(([, d]) => d === `at ${hosts[local]}`).map(([id]) => id), [LOCAL_ID]);
+
+  kez.removeAttachedComputerSync({ computer: { id: a } });
+  assert.deepStrictEqual(entries(), [local, other].sort());
+  await viaCallback(kez.removeAttachedComputer, { computer: { id: LOCAL_ID } });
+  assert.deepStrictEqual(entries(), [other]);
+  assert.deepStrictEqual(listed(), [[other, 'at 127.0.5.2:4410'], [LOCAL_ID, 'localhost']]);
+  kez.removeAllAttachedComputersSync();
+});
