@@ -56,9 +56,10 @@ struct ModuleLoad {
 
 void onNodeExit(void*) {
     // Commands queued from an exit listener, or still running, finish before the client API is
-    // cleaned up and the teardown at process exit destroys what they use. One that still runs
-    // after the wait is asked to end; the process cannot end before it anyway, because the
-    // thread pool is joined at process exit, so waiting for it costs no time.
+    // cleaned up and the teardown at process exit destroys what they use. Those that still run
+    // after the wait are asked to end, on the shared session and on private ones alike; the
+    // process cannot end before them anyway, because the thread pool is joined at process
+    // exit, so waiting for them costs no time.
     if (!Mod::Async::OperationsInFlight::waitForAll()) {
         libraryObject()->abortRunningTask();
         Mod::Async::OperationsInFlight::waitForAllUnbounded();

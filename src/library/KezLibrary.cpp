@@ -1,7 +1,8 @@
-// Start-up and clean-up of the client API, and the abort of the running task.
+// Start-up and clean-up of the client API, and the abort of the running tasks.
 #include "library/KezLibrary.h"
 
 #include "library/CKezAPI.h"
+#include "library/PrivateSessions.h"
 
 #include <exception>
 
@@ -36,7 +37,9 @@ void KezLibrary::shutdown() {
 
 void KezLibrary::abortRunningTask() {
     try {
-        CKezAPI::instance()->KezAbortTask(sharedSession.load());
+        const CKezAPI& api = CKezAPI::instance();
+        api->KezAbortTask(sharedSession.load());
+        PrivateSessions::abortAll(api);
     } catch (const std::exception&) {
         // Without a client API nothing runs in it.
     }

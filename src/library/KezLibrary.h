@@ -49,7 +49,8 @@ public:
     bool initialize() override;
     // Global clean-up of the client API; never fails.
     void shutdown();
-    // Asks the client API to end the task running on the shared session; opens nothing.
+    // Asks the client API to end the tasks running on the shared session and on every private
+    // session, and those of private sessions opened later; opens nothing.
     void abortRunningTask();
 
     // Execution on the shared session, on a private one, and the one unparsed command.

@@ -2,6 +2,7 @@
 #include "FormatWString.h"
 #include "library/CKezAPI.h"
 #include "library/KezLibrary.h"
+#include "library/PrivateSessions.h"
 
 #include <exception>
 
@@ -78,11 +79,16 @@ ResultMap KezLibrary::executeInOwnSession(const std::u16string& command,
     if (initStatus != 0)
         return noResponse(statusCode(KezErrors::kSessionInitBase, initStatus));
 
-    // The private session is closed once, whichever way the command ends.
+    // The private session is closed once, whichever way the command ends; while it is open,
+    // the exit can ask its task to end.
+    PrivateSessions::opened(*api, session);
     struct SessionCloser {
         const CKezAPI* api;
         uint32_t session;
-        ~SessionCloser() { (*api)->KezSessionCleanup(session, 0); }
+        ~SessionCloser() {
+            PrivateSessions::closing(session);
+            (*api)->KezSessionCleanup(session, 0);
+        }
     } closer{api, session};
 
     const std::u16string document = commandDocument(command, content);

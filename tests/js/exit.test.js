@@ -12,12 +12,12 @@ const env = setup();
 
 // Runs the script in a child process with its own log and answers folder; resolves with its
 // exit status, signal and the entry-point calls it logged.
-function runChild(script, { delay = 0 } = {}) {
+function runChild(script, { delay = 0, delayed = 'get_target_lists' } = {}) {
   const dir = fs.mkdtempSync(path.join(env.dir, 'child-'));
   const log = path.join(dir, 'sim.log');
   const answers = path.join(dir, 'answers');
   fs.mkdirSync(answers);
-  if (delay) fs.writeFileSync(path.join(answers, 'get_target_lists.delay'), String(delay));
+  if (delay) fs.writeFileSync(path.join(answers, `${delayed}.delay`), String(delay));
   return new Promise((resolve) => {
     execFile(process.execPath, ['-e', script], {
       env: { ...process.env, MOD_KEZ_ROOT: root, KEZRON_SIM_LOG: log, KEZRON_SIM_ANSWERS: answers,
@@ -105,6 +105,29 @@ test('a command still running after the wait is aborted, and the process ends no
     assertEndedAfterCommands(outcome, `run ${run}`);
     assert.ok(outcome.calls.includes('KezAbortTask'), `run ${run}: ${outcome.calls}`);
     const exitTook = outcome.endedAt - Number(outcome.stdout);
+    assert.ok(exitTook > 1500 && exitTook < 6000, `run ${run}: the exit took ${exitTook} ms`);
+  });
+});
+
+test('commands on private sessions still running after the wait are aborted too', async () => {
+  // Six 20 s answers on a pool of four threads: four are running when the exit asks them to
+  // end, two start afterwards and are asked at once. Each ran on a private session of its own.
+  const script = `
+    const k = require(process.env.MOD_KEZ_ROOT);
+    process.on('exit', () => {
+      console.log(Date.now());
+      for (let i = 0; i < 6; i++) k.getHistory(() => {});
+    });`;
+  const outcomes = await runMany(4, script, { delay: 20000, delayed: 'get_history' });
+  outcomes.forEach(({ status, signal, stderr, stdout, calls, endedAt }, run) => {
+    assert.strictEqual(signal, null, `run ${run}: ${stderr}`);
+    assert.strictEqual(status, 0, `run ${run}: ${stderr}`);
+    assert.strictEqual(calls.filter((c) => c === 'KezExec').length, 6, `run ${run}: ${calls}`);
+    assert.strictEqual(calls.filter((c) => c === 'KezSessionCleanup').length, 6, `run ${run}: ${calls}`);
+    // The shared session's abort and one for each private session.
+    assert.ok(calls.filter((c) => c === 'KezAbortTask').length >= 7, `run ${run}: ${calls}`);
+    assert.strictEqual(calls[calls.length - 1], 'KezGlobalCleanup', `run ${run}: ${calls}`);
+    const exitTook = endedAt - Number(stdout);
     assert.ok(exitTook > 1500 && exitTook < 6000, `run ${run}: the exit took ${exitTook} ms`);
   });
 });
