@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include <fcntl.h>
@@ -16,22 +17,52 @@ namespace Mod::Platform {
 
 namespace {
 
-// Parses the complete lines at the start of `text` and drops them; a line without its end
-// stays unless `atEnd`.
-void takeLines(std::string& text, bool atEnd, std::vector<DeviceBroadcast>& out) {
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find('\n', start);
-        if (end == std::string::npos && (!atEnd || start == text.size()))
-            break;
-        const size_t stop = end == std::string::npos ? text.size() : end;
-        if (std::optional<DeviceBroadcast> broadcast =
-                parseDeviceBroadcast(std::string_view(text).substr(start, stop - start)))
-            out.push_back(*broadcast);
-        start = end == std::string::npos ? text.size() : end + 1;
+// Cuts the bytes fed to it into lines and parses each; only the line being read is held, and
+// a line longer than kMaxBroadcastLine is passed over without being held.
+class LineReader {
+public:
+    explicit LineReader(std::vector<DeviceBroadcast>& out) : out_(out) {}
+
+    void feed(const char* bytes, size_t size) {
+        while (size > 0) {
+            const auto* newline = static_cast<const char*>(std::memchr(bytes, '\n', size));
+            const size_t part = newline != nullptr ? static_cast<size_t>(newline - bytes) : size;
+            if (!tooLong_ && line_.size() + part > kMaxBroadcastLine) {
+                tooLong_ = true;
+                std::string().swap(line_);
+            }
+            if (!tooLong_)
+                line_.append(bytes, part);
+            if (newline == nullptr)
+                return;
+            endLine();
+            bytes += part + 1;
+            size -= part + 1;
+        }
     }
-    text.erase(0, start);
-}
+    // The last line, which has no end of its own.
+    void finish() {
+        if (!line_.empty() || tooLong_)
+            endLine();
+    }
+
+private:
+    void endLine() {
+        if (!tooLong_) {
+            if (std::optional<DeviceBroadcast> broadcast = parseDeviceBroadcast(line_))
+                out_.push_back(*broadcast);
+        }
+        line_.clear();
+        tooLong_ = false;
+    }
+
+    std::vector<DeviceBroadcast>& out_;
+    std::string line_;
+    bool tooLong_ = false;
+};
+
+// Bytes read from a file at a time; between two the read looks whether it should end.
+constexpr size_t kChunkSize = 64 * 1024;
 
 } // namespace
 
@@ -57,7 +88,8 @@ BroadcastFolderSource::~BroadcastFolderSource() {
     ::close(fd_);
 }
 
-void BroadcastFolderSource::read(std::vector<DeviceBroadcast>& out) {
+void BroadcastFolderSource::read(std::vector<DeviceBroadcast>& out,
+                                 const Interrupted& interrupted) {
     alignas(inotify_event) char buffer[4096];
     for (;;) {
         const ssize_t length = ::read(fd_, buffer, sizeof buffer);
@@ -70,15 +102,17 @@ void BroadcastFolderSource::read(std::vector<DeviceBroadcast>& out) {
             offset += sizeof(inotify_event) + event->len;
             if (event->len == 0 || (event->mask & IN_ISDIR) != 0)
                 continue;
+            if (interrupted())
+                return; // the files not read yet stay, as if written while nobody listened
             const std::string name(event->name);
             if (!name.empty() && name[0] != '.')
-                readFile(name, out);
+                readFile(name, out, interrupted);
         }
     }
 }
 
-void BroadcastFolderSource::readFile(const std::string& name,
-                                     std::vector<DeviceBroadcast>& out) const {
+void BroadcastFolderSource::readFile(const std::string& name, std::vector<DeviceBroadcast>& out,
+                                     const Interrupted& interrupted) const {
     const std::string path = folder_ + "/" + name;
     // Non-blocking and without following links: a FIFO or a link placed here cannot stall or
     // redirect the listener.
@@ -86,20 +120,23 @@ void BroadcastFolderSource::readFile(const std::string& name,
     if (fd < 0)
         return;
     struct stat info {};
-    // Read to its end, however long; only the line being read is held.
-    std::string text;
+    // Read to its end, however long, unless interrupted; only the line being read is held.
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        char chunk[4096];
-        for (;;) {
-            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        LineReader lines(out);
+        std::vector<char> chunk(kChunkSize);
+        bool complete = false;
+        while (!interrupted()) {
+            const ssize_t got = ::read(fd, chunk.data(), chunk.size());
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got <= 0)
+            if (got <= 0) {
+                complete = true;
                 break;
-            text.append(chunk, static_cast<size_t>(got));
-            takeLines(text, false, out);
+            }
+            lines.feed(chunk.data(), static_cast<size_t>(got));
         }
-        takeLines(text, true, out);
+        if (complete)
+            lines.finish();
         ::unlink(path.c_str());
     }
     ::close(fd);

@@ -5,16 +5,21 @@
 // renames). Each file must be written under a new name or moved in: a file rewritten in place
 // can be read while it is half-written.
 // Files already there when the source opens are not read: like a broadcast, a file written
-// while no listener exists is heard by nobody.
+// while no listener exists is heard by nobody. A line longer than kMaxBroadcastLine is passed
+// over, never held whole. An interrupted read drops the rest of its file (deleted all the same)
+// and leaves the files after it unread.
 #pragma once
 #include "platform/DeviceBroadcastSource.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
 namespace Mod::Platform {
 
 inline constexpr const char* kDeviceBroadcastsVariable = "MOD_KEZ_DEVICE_BROADCASTS";
+// The longest line read as a broadcast: ample for any broadcast line.
+inline constexpr size_t kMaxBroadcastLine = 64 * 1024;
 
 class BroadcastFolderSource : public DeviceBroadcastSource {
 public:
@@ -28,11 +33,12 @@ public:
     BroadcastFolderSource& operator=(const BroadcastFolderSource&) = delete;
 
     int fd() const override { return fd_; }
-    void read(std::vector<DeviceBroadcast>& out) override;
+    void read(std::vector<DeviceBroadcast>& out, const Interrupted& interrupted) override;
 
 private:
     BroadcastFolderSource(std::string folder, int fd) : folder_(std::move(folder)), fd_(fd) {}
-    void readFile(const std::string& name, std::vector<DeviceBroadcast>& out) const;
+    void readFile(const std::string& name, std::vector<DeviceBroadcast>& out,
+                  const Interrupted& interrupted) const;
 
     std::string folder_;
     int fd_ = -1;

@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/DeviceBroadcast.h"
 
+#include <functional>
 #include <vector>
 
 namespace Mod::Platform {
@@ -12,8 +13,11 @@ public:
     virtual ~DeviceBroadcastSource() = default;
     // Readable (poll) when broadcasts may be waiting.
     virtual int fd() const = 0;
-    // Appends the broadcasts waiting now; never blocks.
-    virtual void read(std::vector<DeviceBroadcast>& out) = 0;
+    // Answers true once the reading should end early (a message waits for the loop).
+    using Interrupted = std::function<bool()>;
+    // Appends the broadcasts waiting now; never blocks. A long read ends early once
+    // `interrupted` answers true; what it had not read by then is dropped.
+    virtual void read(std::vector<DeviceBroadcast>& out, const Interrupted& interrupted) = 0;
 };
 
 } // namespace Mod::Platform

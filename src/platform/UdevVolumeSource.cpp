@@ -48,7 +48,7 @@ UdevVolumeSource::~UdevVolumeSource() {
     udev_unref(context_);
 }
 
-void UdevVolumeSource::read(std::vector<DeviceBroadcast>& out) {
+void UdevVolumeSource::read(std::vector<DeviceBroadcast>& out, const Interrupted&) {
     while (udev_device* device = udev_monitor_receive_device(monitor_)) {
         const char* action = udev_device_get_action(device);
         const char* sysname = udev_device_get_sysname(device);

@@ -28,7 +28,8 @@ public:
     UdevVolumeSource& operator=(const UdevVolumeSource&) = delete;
 
     int fd() const override { return fd_; }
-    void read(std::vector<DeviceBroadcast>& out) override;
+    // Each monitor read is short: `interrupted` is not looked at.
+    void read(std::vector<DeviceBroadcast>& out, const Interrupted& interrupted) override;
 
 private:
     UdevVolumeSource(udev* context, udev_monitor* monitor, int fd)

@@ -152,11 +152,15 @@ void waitForInput(ThreadQueue& queue, WindowHandle handle, Window& window) {
         fds.push_back({source->fd(), POLLIN, 0});
     if (::poll(fds.data(), fds.size(), -1) < 0)
         return; // EINTR: the caller looks again
+    if (fds[0].revents != 0)
+        return; // a message first: the sources stay readable for the next wait
     std::vector<DeviceBroadcast> read;
+    // A message sent meanwhile (the stop's close) ends a long read: it is answered at once.
+    const DeviceBroadcastSource::Interrupted messageSent = [&queue] { return queue.wake.isSet(); };
     for (size_t i = window.sources.size(); i-- > 0;) {
         const short events = fds[i + 1].revents;
         if ((events & POLLIN) != 0)
-            window.sources[i]->read(read);
+            window.sources[i]->read(read, messageSent);
         else if (events != 0) // the source failed: drop it rather than spin on it
             window.sources.erase(window.sources.begin() + static_cast<std::ptrdiff_t>(i));
     }

@@ -146,3 +146,46 @@ test('a process exits by itself after the stop, and with process.exit while list
     setTimeout(() => send('arrival R'), 300);`);
   assert.deepStrictEqual(exiting, { code: 3, stdout: '' });
 });
+
+test('an overlong line is passed over unheld, and a stop does not wait for a large file', async () => {
+  // In a child with a time limit: holding the line, or reading the file to its end first, takes
+  // seconds and (for the line) its whole size in memory.
+  const result = await runChild(`
+    const k = require(process.env.MOD_KEZ_ROOT);
+    const fs = require('fs');
+    const dir = ${JSON.stringify(broadcasts)};
+    const events = [];
+    let heard = null;
+    k.startUsbNotifications((r) => { events.push(r.usdevice.driveletter); if (heard) heard(); });
+    // Written a megabyte at a time under a hidden name, then moved in.
+    const put = (name, megabytes, piece, tail) => {
+      const fd = fs.openSync(dir + '/.' + name, 'w');
+      const block = Buffer.from(piece.repeat(Math.ceil(1048576 / piece.length)).slice(0, 1048576));
+      for (let i = 0; i < megabytes; i++) fs.writeSync(fd, block);
+      fs.writeSync(fd, tail);
+      fs.closeSync(fd);
+      fs.renameSync(dir + '/.' + name, dir + '/' + name);
+    };
+    setTimeout(async () => {
+      const rssBefore = process.resourceUsage().maxRSS;
+      const started = Date.now();
+      await new Promise((resolve) => { heard = resolve; put('line', 64, 'x', '\\narrival E\\n'); });
+      const line = { events: [...events], ms: Date.now() - started, rise: (process.resourceUsage().maxRSS - rssBefore) / 1024 };
+
+      put('large', 200, 'no broadcast\\n', 'arrival F\\n');
+      setTimeout(() => {
+        const stopStarted = Date.now();
+        k.stopUsbNotificationsSync();
+        const stopMs = Date.now() - stopStarted;
+        process.stdout.write(JSON.stringify({ line, stopMs, left: fs.readdirSync(dir).filter((f) => f === 'large') }));
+      }, 50);
+    }, 200);`, 30000);
+  assert.ok(result, 'the child ended in time');
+  const { line, stopMs, left } = JSON.parse(result.stdout);
+  assert.deepStrictEqual(line.events, ['E']);
+  assert.ok(line.rise < 40, `peak RSS rose by ${line.rise} MB reading a 64 MB line`);
+  assert.ok(line.ms < 5000, `the line took ${line.ms} ms`);
+  // Reading the whole file takes some hundred milliseconds more.
+  assert.ok(stopMs < 150, `the stop took ${stopMs} ms`);
+  assert.deepStrictEqual(left, [], 'the large file was being read when the stop came');
+});
