@@ -65,12 +65,12 @@ test('an answer with an internal DTD subset is an invalid answer, also one large
       const kez = require(${JSON.stringify(root)});
       const started = Date.now();
       const r = kez.getStatisticDataSync();
-      process.stdout.write(JSON.stringify({ result: r.result, ms: Date.now() - started }));`;
+      process.stdout.write(JSON.stringify({ r, ms: Date.now() - started }));`;
     const child = spawnSync(process.execPath, ['-e', script], { timeout: 30000, encoding: 'utf8' });
     env.clearAnswers();
     assert.strictEqual(child.status, 0, `${child.signal} ${child.stderr}`);
-    const { result, ms } = JSON.parse(child.stdout);
-    assert.deepStrictEqual(result, { exitcode: -2, errortext: 'The XML coming in as result is invalid.' });
+    const { r, ms } = JSON.parse(child.stdout);
+    assert.deepStrictEqual(r, { result: { exitcode: -2, errortext: 'The XML coming in as result is invalid.' } });
     assert.ok(ms < 2000, `took ${ms} ms`);
   }
 });
