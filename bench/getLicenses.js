@@ -1,10 +1,13 @@
 #!/usr/bin/env node
 // Benchmark of getLicenses on containers of 1,000 and 10,000 licence keys (100,000 with
 // --large; its peak RSS is always measured): the stand-in answers from an answers folder, and every contender works on the same
-// records: JSON.parse of them as JSON text, getLicensesSync, getLicenses with a callback, and
-// fast-xml-parser 5 on the same answer as UTF-8. Each round runs the contenders in a rotating
-// order with a gc() before each; figures are medians of the rounds, as ratios of JSON.parse's
-// median in the same run. Before timing, every contender's records are checked to be the same.
+// records: JSON.parse of them as JSON text, getLicensesSync, getLicenses with a callback,
+// fast-xml-parser 5 on the same answer as UTF-8, and the floor: Xerces-C alone with an empty
+// handler on the same answer as UTF-16 (bench/XercesFloor.cpp, in a process of its own that
+// times its parses). Each round runs the contenders in a rotating order with a gc() before
+// each; figures are medians of the rounds, as ratios of JSON.parse's median in the same run.
+// Before timing, every contender's records are checked to be the same (the floor's answer to
+// be the same text).
 // Peak RSS rises are measured in fresh processes, one call each.
 //
 //   node --expose-gc bench/getLicenses.js [--large] [--keys=1000,10000] [--rounds=N]
@@ -16,6 +19,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { performance } = require('perf_hooks');
+const readline = require('readline');
 
 const root = path.resolve(__dirname, '..');
 const CONTAINER = '{6B1F0C2E-5A3D-4E8B-9C71-2F4D8A6B3E01}';
@@ -153,6 +157,11 @@ async function timeRounds(kez, data, keys, warmUp, rounds) {
   ];
   await checkSameRecords(kez, () => parser.parse(data.xml), data.json, keys);
   const samples = { json: [], sync: [], total: [], held: [], fxp: [] };
+  const floor = await startFloor(data);
+  if (floor !== null) {
+    contenders.push(['floor', async () => ({ floor: await floor.parse() })]);
+    samples.floor = [];
+  }
   for (let round = 0; round < warmUp + rounds; round++) {
     for (let i = 0; i < contenders.length; i++) {
       const [, run] = contenders[(round + i) % contenders.length];
@@ -162,24 +171,61 @@ async function timeRounds(kez, data, keys, warmUp, rounds) {
         for (const [k, v] of Object.entries(got)) samples[k].push(v);
     }
   }
+  if (floor !== null) floor.end();
   return Object.fromEntries(Object.entries(samples).map(([k, v]) => [k, median(v)]));
+}
+
+// A helper program of bench/, built into build/ on first use and after a change to its
+// source; null when it cannot be built.
+function builtTool(sourceName, toolName, libraries) {
+  const tool = path.join(root, 'build', toolName);
+  const source = path.join(__dirname, sourceName);
+  if (!fs.existsSync(tool) || fs.statSync(tool).mtimeMs < fs.statSync(source).mtimeMs) {
+    const c = childProcess.spawnSync('c++', ['-O2', '-std=c++17', source, ...libraries, '-o', tool],
+      { stdio: 'inherit' });
+    if (c.status !== 0) return null;
+  }
+  return tool;
 }
 
 // The stand-in's answer to the same request, timed alone in a process of its own.
 function timeStandIn(dir, rounds) {
-  const tool = path.join(root, 'build', 'bench-standin-time');
-  const source = path.join(__dirname, 'StandInTime.cpp');
-  if (!fs.existsSync(tool) || fs.statSync(tool).mtimeMs < fs.statSync(source).mtimeMs) {
-    const c = childProcess.spawnSync('c++', ['-O2', '-std=c++17', source, '-ldl', '-o', tool],
-      { stdio: 'inherit' });
-    if (c.status !== 0) return null;
-  }
+  const tool = builtTool('StandInTime.cpp', 'bench-standin-time', ['-ldl']);
+  if (tool === null) return null;
   const r = childProcess.spawnSync(tool, [STAND_IN, 'get_list_objects', '2', String(rounds)], {
     env: { ...process.env, KEZRON_SIM_ANSWERS: path.join(dir, 'answers') }, encoding: 'utf8',
   });
   if (r.status !== 0) return null;
   const [median, , first] = r.stdout.trim().split(' ').map(Number);
   return { median, first };
+}
+
+// Xerces-C alone on the answer file, kept running in a process of its own that parses it once
+// per request and times that itself: its start, the file's reading and the requests are no
+// part of a time. Null when it cannot be built or started.
+async function startFloor(data) {
+  const flags = childProcess.spawnSync('pkg-config', ['--cflags', '--libs', 'xerces-c'], { encoding: 'utf8' });
+  const tool = builtTool('XercesFloor.cpp', 'bench-xerces-floor',
+    flags.status === 0 ? flags.stdout.trim().split(/\s+/).filter(Boolean) : ['-lxerces-c']);
+  if (tool === null) return null;
+  const child = childProcess.spawn(tool, [path.join(data.dir, 'answers', 'get_list_objects.xml')],
+    { stdio: ['pipe', 'pipe', 'inherit'] });
+  child.on('error', () => {}); // seen as the end of its output
+  const lines = readline.createInterface({ input: child.stdout })[Symbol.asyncIterator]();
+  const next = async () => { const { value, done } = await lines.next(); return done ? null : value; };
+  const ready = await next();
+  if (ready === null) return null;
+  // The same answer: as long in UTF-16 as the text the stand-in answers from.
+  assert.strictEqual(ready, `ready ${data.xml.length}`, 'Xerces floor answer');
+  return {
+    async parse() {
+      child.stdin.write('\n');
+      const ms = Number(await next());
+      if (!Number.isFinite(ms)) throw new Error('the Xerces floor did not parse the answer');
+      return ms;
+    },
+    end() { child.stdin.end(); },
+  };
 }
 
 // ---- peak RSS of one call in a fresh process ----------------------------------------------
@@ -283,7 +329,10 @@ async function main() {
       row('getLicenses with a callback: call to callback', m.total);
       row('getLicenses with a callback: JavaScript thread held (+clean-up)', m.held);
       row('fast-xml-parser 5 on the same answer as UTF-8', m.fxp);
-      console.log(`getLicensesSync is ${(m.fxp / m.sync).toFixed(2)}x faster than fast-xml-parser 5`);
+      if (m.floor === undefined) console.log('Xerces-C alone on the same answer: not measured (no C++ compiler or Xerces-C?)');
+      else row('Xerces-C alone on the same answer, empty handler (the floor)', m.floor);
+      console.log(`getLicensesSync is ${(m.fxp / m.sync).toFixed(2)}x faster than fast-xml-parser 5` +
+        (m.floor === undefined ? '' : ` and takes ${(m.sync / m.floor).toFixed(2)}x the floor's time`));
       if (standIn === null) console.log("stand-in's answer alone: not measured (no C++ compiler?)");
       else console.log(`stand-in's answer to the same request, timed alone: ${standIn.median.toFixed(2)} ms, ` +
         `${(100 * standIn.median / m.sync).toFixed(1)}% of getLicensesSync (its first call, which reads ` +

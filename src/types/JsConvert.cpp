@@ -162,19 +162,25 @@ v8::Local<v8::String> toJsString(const std::u16string& text) {
 
 namespace {
 
-// Records released before the freed memory is handed back to the system: small pieces freed
-// one by one stay with the process's heap otherwise, and a long list's map would keep its
-// whole size while its JavaScript objects are made.
+// A list of more records than this hands the memory of its released records back to the
+// system as it goes: small pieces freed one by one stay with the process's heap otherwise, and
+// such a list's map would keep its whole size while its JavaScript objects are made. A shorter
+// list's map is small beside those objects, and handing back would cost more than it saves:
+// every page handed back faults in again when the heap grows, and the pool threads' free
+// memory goes back as well.
+constexpr size_t kRecordsKeptWhole = 16384;
+// Records released between two handings back, in a list that hands back.
 constexpr size_t kRecordsPerReturn = 4096;
 
 // Calls fn with each record in order; with Release, each record goes right after.
 template <bool Release, class RecordList, class Fn> void eachRecord(RecordList& records, Fn&& fn) {
     if constexpr (Release) {
+        const bool handsBack = records.size() > kRecordsKeptWhole;
         size_t released = 0;
         while (!records.empty()) {
             fn(std::as_const(records.front()));
             records.pop_front();
-            if (++released % kRecordsPerReturn == 0)
+            if (handsBack && ++released % kRecordsPerReturn == 0)
                 Mod::Platform::returnFreedMemory();
         }
     } else {
