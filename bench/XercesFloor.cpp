@@ -32,8 +32,8 @@ constexpr const XMLCh* kNativeUtf16 = u"UTF-16LE";
 #endif
 
 // One parse as the module makes it, with nothing outside the document read; true when the
-// parser counted no error. (The answer has no DOCTYPE, so the module's refusal of entity
-// declarations has nothing to look at and is left out.)
+// parser counted no error. (The answer has no DOCTYPE, so the module's refusal of internal
+// DTD subsets has nothing to look at and is left out.)
 bool parseOnce(const std::u16string& text) {
     xercesc::HandlerBase handler;
     xercesc::SecurityManager security;
