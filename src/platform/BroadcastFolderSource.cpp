@@ -40,9 +40,9 @@ public:
             size -= part + 1;
         }
     }
-    // The last line, which has no end of its own.
+    // The last line, which has no end of its own (an overlong one holds nothing).
     void finish() {
-        if (!line_.empty() || tooLong_)
+        if (!line_.empty())
             endLine();
     }
 
