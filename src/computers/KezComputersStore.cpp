@@ -57,20 +57,38 @@ std::optional<std::u16string> readStoredText(const RegistryKey& key, const char1
     return text;
 }
 
-// The stored computer of the subkey `name` of Targets, built (resolved and registered) as the
-// list shows it; nullopt when its entry cannot be read. The caller holds the watcher's mutex.
-std::optional<Computer> readStoredComputer(const std::u16string& name) {
-    std::optional<RegistryKey> entry =
-        RegistryKey::open(Hive::CurrentUser, std::u16string(kTargetsKeyPath) + u"\\" + name);
-    if (!entry)
-        return std::nullopt;
-    std::optional<std::u16string> host = readStoredText(*entry, u"N", true);
+// The stored computer of a subkey of Targets, built (resolved and registered) as the list
+// shows it; nullopt when its entry cannot be read. The caller holds the watcher's mutex.
+std::optional<Computer> readStoredComputer(const RegistryKey::Subkey& entry) {
+    std::optional<std::u16string> host = readStoredText(entry.key, u"N", true);
     if (!host)
         return std::nullopt;
-    std::optional<std::u16string> displayName = readStoredText(*entry, u"D", false);
+    std::optional<std::u16string> displayName = readStoredText(entry.key, u"D", false);
     if (!displayName)
         return std::nullopt;
-    return Computer::fromText(*host, displayName, name, false, ComputerKind::StoredAttached);
+    return Computer::fromText(*host, displayName, entry.name, false, ComputerKind::StoredAttached);
+}
+
+// Ids follow addresses: the list shows an entry under the id of the address its host resolves
+// to, whatever its subkey is named. This deletes every entry that the list shows under `id`,
+// and the subkey named by it, but the subkey `kept` when one is given. Ids are registered as
+// the list registers them, so the same call deletes the same entries whatever ran before it:
+// the local machine first, then every entry in the listing's order, each built under the
+// watcher's mutex. Failures are silent.
+void deleteEntriesListedUnder(TargetsWatcher& watcher, RegistryKey& targets,
+                              const Mod::Platform::Guid& id, const RegistryKey* kept) {
+    Computer::makeLocal();
+    for (const RegistryKey::Subkey& entry : targets.openSubkeys()) {
+        if (entry.name.size() != kIdTextLength)
+            continue;
+        std::lock_guard<TargetsWatcher> guard(watcher);
+        std::optional<Computer> stored = readStoredComputer(entry);
+        Mod::Platform::Guid named{};
+        const bool listedUnderId = (Mod::Platform::parseGuid(entry.name, named) && named == id) ||
+                                   (stored && stored->isResolved() && stored->id() == id);
+        if (listedUnderId && (kept == nullptr || kept->folder() != entry.key.folder()))
+            targets.deleteSubkey(entry);
+    }
 }
 
 } // namespace
@@ -83,12 +101,12 @@ ResultMap KezComputers::getAttachedComputers(CallInfo) {
     std::optional<RegistryKey> targets = RegistryKey::open(Hive::CurrentUser, kTargetsKeyPath);
     if (!targets)
         return result;
-    for (const std::u16string& name : targets->subkeys()) {
+    for (const RegistryKey::Subkey& entry : targets->openSubkeys()) {
         // Only names of an id's length are entries; others (longer ones too) are passed over.
-        if (name.size() != kIdTextLength)
+        if (entry.name.size() != kIdTextLength)
             continue;
         std::lock_guard<TargetsWatcher> guard(watcher_);
-        if (std::optional<Computer> stored = readStoredComputer(name))
+        if (std::optional<Computer> stored = readStoredComputer(entry))
             stored->appendProps(records);
     }
     return result;
@@ -124,15 +142,22 @@ ResultMap KezComputers::modifyAttachedComputer(CallInfo, const Computer& compute
     if (!targets)
         return invalidParameters();
     const std::u16string idText = Mod::Platform::formatGuid(computer.id());
+    std::optional<RegistryKey> entry;
     {
         std::lock_guard<TargetsWatcher> guard(watcher_);
         // Inside the key opened above only: a list deleted meanwhile stays deleted.
-        if (std::optional<RegistryKey> entry = targets->createSubkey(idText)) {
+        entry = targets->createSubkey(idText);
+        if (entry) {
             // The outcome of the writes is not reported.
             entry->writeString(u"D", computer.displayName());
             entry->writeString(u"N", computer.hostPortText());
         }
     }
+    // The entry replaces every other one that the list shows under its id (stored for this
+    // machine's name, or for its address under another subkey); nothing goes when it could
+    // not be made.
+    if (entry)
+        deleteEntriesListedUnder(watcher_, *targets, computer.id(), &*entry);
     ResultMap result;
     computer.appendProps(result[rootProp_t(u"computer", RootKind::Object)]);
     return result;
@@ -144,23 +169,7 @@ std::nullptr_t KezComputers::removeAttachedComputer(CallInfo, const Id& computer
     std::optional<RegistryKey> targets = RegistryKey::open(Hive::CurrentUser, kTargetsKeyPath);
     if (!targets)
         return nullptr;
-    // Ids follow addresses: the list shows an entry under the id of the address its host
-    // resolves to, whatever its subkey is named. Every entry listed under the id goes, and the
-    // subkey of that name.
-    const Mod::Platform::Guid& id = computer.guid();
-    for (const std::u16string& name : targets->subkeys()) {
-        if (name.size() != kIdTextLength)
-            continue;
-        std::lock_guard<TargetsWatcher> guard(watcher_);
-        Mod::Platform::Guid named{};
-        bool listedUnderId = Mod::Platform::parseGuid(name, named) && named == id;
-        if (!listedUnderId) {
-            std::optional<Computer> stored = readStoredComputer(name);
-            listedUnderId = stored && stored->isResolved() && stored->id() == id;
-        }
-        if (listedUnderId)
-            targets->deleteSubkey(name); // failures are silent
-    }
+    deleteEntriesListedUnder(watcher_, *targets, computer.guid(), nullptr);
     return nullptr;
 }
 

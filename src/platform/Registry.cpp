@@ -18,6 +18,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <utility>
 
 #include <unicode/stringoptions.h>
@@ -227,9 +228,16 @@ bool isTrashName(const std::string& file) {
 }
 
 // Removes a folder tree as far as it can: every file and folder that can be removed is, also
-// where others beside it cannot be. Links are removed, never followed. True when the folder is
-// gone.
+// where others beside it cannot be. Links are removed, never followed, the top one too. True
+// when the folder is gone.
 bool removeTreeAsFarAsPossible(const std::string& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        return errno == ENOENT;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return ::unlink(folder.c_str()) == 0 || errno == ENOENT;
+    }
     std::vector<std::pair<std::string, bool>> children; // path, is a folder
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
@@ -257,14 +265,62 @@ void removeLeftoverTrash(const std::string& parent) {
     fs::directory_iterator it(parent, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
+        const fs::file_type type = it->symlink_status(typeError).type();
         if (isTrashName(it->path().filename().string()) &&
-            it->symlink_status(typeError).type() == fs::file_type::directory) {
-            trash.push_back(it->path().string());
+            (type == fs::file_type::directory || type == fs::file_type::symlink)) {
+            trash.push_back(it->path().string()); // a key that was a link was moved as one
         }
     }
     for (const std::string& folder : trash) {
         removeTreeAsFarAsPossible(folder);
     }
+}
+
+// A subkey folder as a listing found it.
+struct ListedSubkey {
+    std::u16string name; // the folder's name as a key name
+    std::string file;    // the folder's name
+    std::u16string folding;
+};
+
+// The subkey folders of a key's folder (links to folders too, hidden folders not), ordered as
+// the Windows registry enumerates keys: by name ignoring case (here: under case folding), ties
+// broken by the code units. Empty, with the last error set, when the folder cannot be read.
+std::vector<ListedSubkey> listSubkeys(const std::string& folder) {
+    std::vector<ListedSubkey> subkeys;
+    if (folder.empty()) {
+        setLastError(kRegInvalidHandle);
+        return subkeys;
+    }
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        setLastError(static_cast<uint32_t>(ec.value() == ENOENT || ec.value() == ENOTDIR
+                                               ? kRegKeyDeleted
+                                               : statusOfErrno(ec.value())));
+        return subkeys;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            break;
+        }
+        std::error_code typeError;
+        std::string file = it->path().filename().string();
+        if (it->is_directory(typeError) && !isTrashName(file)) {
+            subkeys.push_back(ListedSubkey{utf8ToUtf16(file), std::move(file), {}});
+        }
+    }
+    std::sort(subkeys.begin(), subkeys.end(), [](const ListedSubkey& a, const ListedSubkey& b) {
+        UErrorCode error = U_ZERO_ERROR;
+        int32_t order = u_strCaseCompare(a.name.data(), static_cast<int32_t>(a.name.size()),
+                                         b.name.data(), static_cast<int32_t>(b.name.size()),
+                                         U_FOLD_CASE_DEFAULT | U_COMPARE_CODE_POINT_ORDER, &error);
+        if (U_FAILURE(error) || order == 0) {
+            return a.name < b.name;
+        }
+        return order < 0;
+    });
+    return subkeys;
 }
 
 // The folder of the subkey `name` inside `folder` (matched ignoring case); when several match,
@@ -485,6 +541,42 @@ int32_t locateSubkey(const std::string& keyFolder, const std::u16string& path, s
     int32_t status = walk(parent, parts, parts.size() - 1);
     last = parts.back();
     return status;
+}
+
+// Deletes the folder of a key that has no subkeys, with its values; a link is removed as the
+// link. The caller holds the exclusive lock on the parent's folder.
+int32_t deleteKeyFolder(const std::string& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? kRegFileNotFound : statusOfErrno(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return ::unlink(folder.c_str()) == 0 || errno == ENOENT ? kRegSuccess
+                                                                : statusOfErrno(errno);
+    }
+    FolderLock keyLock(folder, LOCK_EX);
+    std::error_code ec;
+    std::vector<std::string> files;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError)) {
+            return kRegAccessDenied; // a key with subkeys is not deleted
+        }
+        files.push_back(it->path().string());
+    }
+    if (ec) {
+        return statusOfErrno(ec.value());
+    }
+    for (const std::string& file : files) {
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+            return statusOfErrno(errno);
+        }
+    }
+    if (::rmdir(folder.c_str()) != 0) {
+        return statusOfErrno(errno);
+    }
+    return kRegSuccess;
 }
 
 } // namespace
@@ -759,41 +851,31 @@ int32_t RegistryKey::writeDword(const std::u16string& name, uint32_t value) {
 
 std::vector<std::u16string> RegistryKey::subkeys() const {
     std::vector<std::u16string> names;
-    if (folder_.empty()) {
-        setLastError(kRegInvalidHandle);
-        return names;
+    for (ListedSubkey& subkey : listSubkeys(folder_)) {
+        names.push_back(std::move(subkey.name));
     }
-    std::error_code ec;
-    fs::directory_iterator it(folder_, ec);
-    if (ec) {
-        setLastError(static_cast<uint32_t>(ec.value() == ENOENT || ec.value() == ENOTDIR
-                                               ? kRegKeyDeleted
-                                               : statusOfErrno(ec.value())));
-        return names;
-    }
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) {
-            break;
-        }
-        std::error_code typeError;
-        std::string file = it->path().filename().string();
-        if (it->is_directory(typeError) && !isTrashName(file)) {
-            names.push_back(utf8ToUtf16(file));
-        }
-    }
-    // The order of the Windows registry: by name ignoring case (here: under case folding),
-    // ties broken by the code units.
-    std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
-        UErrorCode error = U_ZERO_ERROR;
-        int32_t order = u_strCaseCompare(a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                         static_cast<int32_t>(b.size()),
-                                         U_FOLD_CASE_DEFAULT | U_COMPARE_CODE_POINT_ORDER, &error);
-        if (U_FAILURE(error) || order == 0) {
-            return a < b;
-        }
-        return order < 0;
-    });
     return names;
+}
+
+std::vector<RegistryKey::Subkey> RegistryKey::openSubkeys() const {
+    std::vector<ListedSubkey> listed = listSubkeys(folder_);
+    // Each name opens the folder that findSubkeyFolder would find: of the folders equal to it
+    // ignoring case, the first in byte order.
+    std::unordered_map<std::u16string, const std::string*> firstOfFolding;
+    for (ListedSubkey& subkey : listed) {
+        subkey.folding = foldCase(subkey.name);
+        auto [it, added] = firstOfFolding.emplace(subkey.folding, &subkey.file);
+        if (!added && subkey.file < *it->second) {
+            it->second = &subkey.file;
+        }
+    }
+    std::vector<Subkey> subkeys;
+    subkeys.reserve(listed.size());
+    for (const ListedSubkey& subkey : listed) {
+        subkeys.push_back(
+            Subkey{subkey.name, RegistryKey(join(folder_, *firstOfFolding.at(subkey.folding)))});
+    }
+    return subkeys;
 }
 
 int32_t RegistryKey::deleteSubkey(const std::u16string& name) {
@@ -813,30 +895,22 @@ int32_t RegistryKey::deleteSubkey(const std::u16string& name) {
     if (match.empty()) {
         return report(error != 0 ? statusOfErrno(error) : kRegFileNotFound, nullptr);
     }
-    std::string folder = join(parent, match);
-    FolderLock keyLock(folder, LOCK_EX);
-    std::error_code ec;
-    std::vector<std::string> files;
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code typeError;
-        if (it->is_directory(typeError)) {
-            return report(kRegAccessDenied, nullptr); // a key with subkeys is not deleted
-        }
-        files.push_back(it->path().string());
+    return report(deleteKeyFolder(join(parent, match)), nullptr);
+}
+
+int32_t RegistryKey::deleteSubkey(const Subkey& subkey) {
+    if (folder_.empty() || subkey.key.folder_.empty()) {
+        return report(kRegInvalidHandle, nullptr);
     }
-    if (ec) {
-        return report(statusOfErrno(ec.value()), nullptr);
+    if (fs::path(subkey.key.folder_).parent_path() != fs::path(folder_)) {
+        return report(kRegInvalidParameter, nullptr); // not a subkey of this key
     }
-    for (const std::string& file : files) {
-        if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
-            return report(statusOfErrno(errno), nullptr);
-        }
+    FolderLock lock(folder_, LOCK_EX);
+    if (!lock.locked()) {
+        return report(lock.keyStatus() == kRegKeyDeleted ? kRegFileNotFound : lock.keyStatus(),
+                      nullptr);
     }
-    if (::rmdir(folder.c_str()) != 0) {
-        return report(statusOfErrno(errno), nullptr);
-    }
-    return kRegSuccess;
+    return report(deleteKeyFolder(subkey.key.folder_), nullptr);
 }
 
 int32_t RegistryKey::deleteTree(const std::u16string& name) {

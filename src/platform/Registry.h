@@ -24,7 +24,8 @@
 // Writes are atomic: a temporary file ".~mkz<16 hex digits>.tmp" in the key's folder (never
 // read as a value), fsync, then rename. A key tree being deleted is first renamed to a
 // folder ".~mkz<16 hex digits>.del" beside it (never seen as a key; one that a deletion cut
-// short left is removed by the next deletion in the same folder). Every change of a folder
+// short left is removed by the next deletion in the same folder). No deletion follows a
+// symbolic link: a key whose folder is a link is removed as the link. Every change of a folder
 // runs under an exclusive flock(2) on it and every value read under a shared one, between
 // threads and processes alike. A change watcher of subkey names sees the temporary files as
 // files: it should look at directory events only (IN_ISDIR).
@@ -105,9 +106,21 @@ public:
     // Names of the subkeys, as they were created, ordered by name ignoring case (as the
     // Windows registry enumerates them); empty when the key is gone.
     std::vector<std::u16string> subkeys() const;
+    // A subkey as one reading of this key's folder found it: its listed name and the key
+    // that this name opens.
+    struct Subkey;
+    // The subkeys in the order of subkeys(), each opened as open() opens its name (case
+    // ignored; of several matches the folder first in byte order), from one reading of the
+    // folder: work on every subkey of a long list stays linear in its length.
+    std::vector<Subkey> openSubkeys() const;
     // Deletes one subkey that has no subkeys of its own (its values go with it);
     // kRegAccessDenied when it has subkeys. The name may be a backslash path below this key.
+    // A subkey whose folder is a symbolic link is removed as a link; what it points to is
+    // never touched (no deletion here follows a link).
     int32_t deleteSubkey(const std::u16string& name);
+    // The same for a subkey that openSubkeys() of this key found; kRegFileNotFound once it
+    // is gone.
+    int32_t deleteSubkey(const Subkey& subkey);
     // Deletes a subkey with everything below it (SHDeleteKeyW). The name may be a path. The
     // subkey is first moved in one step to a hidden folder beside it, so it is gone at once
     // even while others write below it; that folder is then removed. What cannot be removed
@@ -124,6 +137,11 @@ private:
     // the last one's folder; kRegKeyDeleted when a folder on the way has gone.
     static int32_t createBelow(std::string& folder, const std::vector<std::u16string>& parts);
     std::string folder_;
+};
+
+struct RegistryKey::Subkey {
+    std::u16string name; // as subkeys() lists it
+    RegistryKey key;
 };
 
 // The root folder of a hive: $MOD_KEZ_REGISTRY/<hive name> when set, else the system or

@@ -130,6 +130,26 @@ bool equalsIgnoreCase(std::u16string_view a, std::u16string_view b) {
     return U_SUCCESS(status) && order == 0;
 }
 
+std::u16string foldCase(std::u16string_view text) {
+    constexpr size_t kMax = static_cast<size_t>(std::numeric_limits<int32_t>::max() / 3);
+    if (!text.empty() && text.size() <= kMax) {
+        // Full folding makes at most three units of one.
+        std::u16string folded(text.size() * 3, u'\0');
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t n = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), text.data(),
+                                  static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &status);
+        if (U_SUCCESS(status) && n >= 0 && static_cast<size_t>(n) <= folded.size()) {
+            folded.resize(static_cast<size_t>(n));
+            return folded;
+        }
+    }
+    std::u16string folded;
+    FoldedStream stream(text);
+    for (char16_t unit = 0; stream.next(unit);)
+        folded.push_back(unit);
+    return folded;
+}
+
 std::u16string utf8ToUtf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());

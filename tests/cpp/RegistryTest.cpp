@@ -370,6 +370,39 @@ TEST_F(PlatformRegistry, SubkeysAreListedAsCreatedInCaseFoldedOrder) {
     EXPECT_TRUE(createKey(Hive::CurrentUser, u"Empty").subkeys().empty());
 }
 
+TEST_F(PlatformRegistry, OpenSubkeysOpensWhatEachNameOpens) {
+    RegistryKey parent = createKey(Hive::CurrentUser, u"P");
+    // Names equal ignoring case, as only hand-made folders can be: each opens the first of
+    // them in byte order, as open() does.
+    for (const char* name : {"k\xC3\x84", "b", "K\xC3\xA4", "k\xC3\xA4"}) {
+        fs::create_directory(hkcu() / "P" / name);
+        std::vector<uint8_t> text;
+        for (char16_t unit : utf8ToUtf16(name) + u'\0') {
+            text.push_back(static_cast<uint8_t>(unit & 0xFF));
+            text.push_back(static_cast<uint8_t>(unit >> 8));
+        }
+        writeFile(hkcu() / "P" / name / "D.sz", text);
+    }
+    std::vector<RegistryKey::Subkey> subkeys = parent.openSubkeys();
+    std::vector<std::u16string> names;
+    for (const RegistryKey::Subkey& subkey : subkeys) {
+        names.push_back(subkey.name);
+        EXPECT_EQ(subkey.key.readString(u"D"),
+                  RegistryKey::open(Hive::CurrentUser, u"P\\" + subkey.name)->readString(u"D"))
+            << utf16ToUtf8(subkey.name);
+    }
+    EXPECT_EQ(names, parent.subkeys());
+    EXPECT_EQ(subkeys[1].key.readString(u"D"), u"K\u00E4");
+
+    // A listed subkey is deleted as found; gone, it is not found again.
+    EXPECT_EQ(parent.deleteSubkey(subkeys[0]), kRegSuccess);
+    EXPECT_FALSE(fs::exists(hkcu() / "P" / "b"));
+    EXPECT_EQ(parent.deleteSubkey(subkeys[0]), kRegFileNotFound);
+    RegistryKey other = createKey(Hive::CurrentUser, u"Q");
+    EXPECT_EQ(other.deleteSubkey(subkeys[1]), kRegInvalidParameter); // not a subkey of Q
+    EXPECT_TRUE(fs::exists(hkcu() / "P" / "K\xC3\xA4"));
+}
+
 TEST_F(PlatformRegistry, DeleteSubkey) {
     RegistryKey parent = createKey(Hive::CurrentUser, u"P");
     RegistryKey child = createKey(Hive::CurrentUser, u"P\\Child");

@@ -8,6 +8,7 @@
 #include "platform/TextCompare.h"
 
 using Mod::Platform::equalsIgnoreCase;
+using Mod::Platform::foldCase;
 using Mod::Platform::utf16ToUtf8;
 using Mod::Platform::utf8ToUtf16;
 
@@ -33,6 +34,25 @@ TEST(PlatformTextCompare, EqualsIgnoreCase) {
     // Lone surrogates compare as themselves.
     EXPECT_TRUE(
         equalsIgnoreCase(std::u16string(1, char16_t(0xD800)), std::u16string(1, char16_t(0xD800))));
+}
+
+// Keys of a folded index must match exactly where the comparison does.
+TEST(PlatformTextCompare, FoldingsAreEqualWhereTheComparisonIs) {
+    const std::u16string_view pairs[][2] = {
+        {u"", u""},
+        {u"{ABCDEF01-1111-4111-8111-111111111111}", u"{abcdef01-1111-4111-8111-111111111111}"},
+        {u"Stra\u00DFe", u"STRASSE"},
+        {u"\u03C3\u03C2", u"\u03A3\u03A3"},
+        {u"\U00010400", u"\U00010428"},
+        {u"\u0390", u"\u03B9\u0308\u0301"}, // one unit folds to three
+        {u"i", u"\u0131"},
+        {u"true ", u"true"},
+        {std::u16string_view(u"a\0b", 3), std::u16string_view(u"A\0B", 3)},
+    };
+    for (const auto& [a, b] : pairs) {
+        EXPECT_EQ(foldCase(a) == foldCase(b), equalsIgnoreCase(a, b)) << utf16ToUtf8(a);
+        EXPECT_TRUE(equalsIgnoreCase(foldCase(a), a)) << utf16ToUtf8(a);
+    }
 }
 
 TEST(PlatformTextCompare, Utf8RoundTrip) {

@@ -345,3 +345,109 @@ test('remove by a listed id removes every entry listed under it', async () => {
   assert.deepStrictEqual(listed(), [[other, 'at 127.0.5.2:4410'], [LOCAL_ID, 'localhost']]);
   kez.removeAllAttachedComputersSync();
 });
+
+// Runs `script` in a fresh process (ids are per process) on this file's registry; its output
+// is JSON.
+function inFreshProcess(script) {
+  const child = spawnSync(process.execPath, ['-e', `const k = require(process.env.MOD_KEZ_ROOT);\n${script}`],
+    { env: { ...process.env, MOD_KEZ_ROOT: root }, encoding: 'utf8', timeout: 20000 });
+  assert.strictEqual(child.status, 0, `${child.signal} ${child.stderr}`);
+  return JSON.parse(child.stdout);
+}
+const LISTED = 'k.getAttachedComputersSync().computers.map((c) => [c.id, c.displayname])';
+
+test('a removal registers ids as the list does, whatever ran before it', () => {
+  fs.rmSync(targetsFolder, { recursive: true, force: true });
+  const [a, b, local, other] = [1, 2, 3, 4].map((n) => `{9100000${n}-1111-4111-8111-111111111111}`);
+  const hosts = { [a]: '127.0.6.1:4410', [b]: '127.0.6.1:5000', [local]: `${localName}:4410`, [other]: '127.0.6.2:4410' };
+  const store = () => {
+    fs.rmSync(targetsFolder, { recursive: true, force: true });
+    for (const [id, host] of Object.entries(hosts))
+      writeEntry(id, { N: ['sz', utf16z(host)], D: ['sz', utf16z(`at ${host}`)] });
+  };
+  const unrelated = '{91000009-1111-4111-8111-111111111111}';
+  const rows = [
+    // [removed id, entries left]
+    [unrelated, [a, b, local, other]],
+    [LOCAL_ID, [a, b, other]], // the entry for this machine's name is listed under its id
+    [a, [local, other]], // both entries of one address are listed under the first one's id
+  ];
+  for (const [id, left] of rows) {
+    const runs = ['', `${LISTED};`].map((before) => {
+      store();
+      const out = inFreshProcess(`${before}
+        k.removeAttachedComputerSync({ computer: { id: '${id}' } });
+        console.log(JSON.stringify({ local: k.getLocalMachineInfoSync().computers[0].id, listed: ${LISTED} }));`);
+      return { ...out, entries: entries() };
+    });
+    assert.deepStrictEqual(runs[0].entries, [...left].sort(), id);
+    assert.strictEqual(runs[0].local, LOCAL_ID, id);
+    assert.strictEqual(runs[0].listed.at(-1)[0], LOCAL_ID, id);
+    assert.deepStrictEqual(runs[0], runs[1], `${id}: the same after a listing`);
+  }
+  kez.removeAllAttachedComputersSync();
+});
+
+test('an edit by a listed id replaces every entry listed under it, then and later', () => {
+  // An entry for localhost under a key of its own (listed under the local machine's id where
+  // localhost is this machine's address), and two entries for one address under two keys.
+  const [own, first, second] = [1, 2, 3].map((n) => `{9200000${n}-1111-4111-8111-111111111111}`);
+  const rows = [
+    // [stored entries as { key: host }, the edited entry's host]
+    [{ [own]: 'localhost:4410' }, 'localhost'],
+    [{ [first]: '127.0.7.1:4410', [second]: '127.0.7.1:5000' }, '127.0.7.1:5000'],
+  ];
+  for (const [stored, host] of rows) {
+    fs.rmSync(targetsFolder, { recursive: true, force: true });
+    for (const [key, text] of Object.entries(stored))
+      writeEntry(key, { N: ['sz', utf16z(text)], D: ['sz', utf16z(`old ${key}`)] });
+    const listedId = inFreshProcess(`console.log(JSON.stringify(${LISTED}))`)
+      .find(([, d]) => d === `old ${Object.keys(stored).at(-1)}`)[0];
+    const { edited, listed } = inFreshProcess(`
+      const edited = k.modifyAttachedComputerSync({ computer: { id: '${listedId}', name: '${host}', displayname: 'edited' } });
+      console.log(JSON.stringify({ edited: edited.computer, listed: ${LISTED} }));`);
+    assert.strictEqual(edited.id, listedId, host);
+    const later = inFreshProcess(`console.log(JSON.stringify(${LISTED}))`);
+    for (const list of [listed, later]) {
+      const stored = list.slice(0, -1);
+      assert.deepStrictEqual(stored, [[listedId, 'edited']], host);
+    }
+    assert.deepStrictEqual(entries(), [listedId], host);
+  }
+  kez.removeAllAttachedComputersSync();
+});
+
+test('a removal never follows a link: a linked key goes as the link alone', () => {
+  // Outside the registry: a folder holding a file, a subfolder and an entry's values.
+  const outside = fs.mkdtempSync(path.join(os.tmpdir(), 'modkez-linked-'));
+  const entry = guid(7);
+  fs.mkdirSync(path.join(outside, 'sub'));
+  fs.writeFileSync(path.join(outside, 'file.txt'), 'not registry data');
+  fs.mkdirSync(path.join(outside, entry));
+  fs.writeFileSync(path.join(outside, entry, 'N.sz'), utf16z('127.0.8.1:4410'));
+  fs.writeFileSync(path.join(outside, entry, 'D.sz'), utf16z('linked'));
+  const everything = () => ['file.txt', 'sub', entry, `${entry}/N.sz`, `${entry}/D.sz`]
+    .filter((f) => fs.existsSync(path.join(outside, f)));
+  try {
+    // One entry of Targets is a link to that entry's folder: a removal by its id unlinks it.
+    fs.rmSync(targetsFolder, { recursive: true, force: true });
+    fs.mkdirSync(targetsFolder, { recursive: true });
+    fs.symlinkSync(path.join(outside, entry), path.join(targetsFolder, entry));
+    assert.ok(kez.getAttachedComputersSync().computers.some((c) => c.displayname === 'linked'));
+    kez.removeAttachedComputerSync({ computer: { id: entry } });
+    assert.deepStrictEqual(entries(), []);
+    assert.strictEqual(everything().length, 5);
+
+    // Targets itself a link to the folder: removeAll removes the link alone.
+    fs.rmdirSync(targetsFolder);
+    fs.symlinkSync(outside, targetsFolder);
+    assert.ok(kez.getAttachedComputersSync().computers.some((c) => c.displayname === 'linked'));
+    kez.removeAllAttachedComputersSync();
+    assert.strictEqual(fs.existsSync(targetsFolder), false);
+    assert.deepStrictEqual(fs.readdirSync(path.dirname(targetsFolder)), [], 'no hidden folder or link is left');
+    assert.deepStrictEqual(everything(), ['file.txt', 'sub', entry, `${entry}/N.sz`, `${entry}/D.sz`]);
+  } finally {
+    fs.rmSync(targetsFolder, { force: true, recursive: true });
+    fs.rmSync(outside, { recursive: true, force: true });
+  }
+});
