@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine with Node.js 20 lacks (apt and npm packages) and
-# builds everything. Run as root (or with sudo rights for apt-get).
+# builds the add-on and the stand-in. Run as root (or with sudo rights for apt-get).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,5 +16,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
 
-# npm install builds the add-on, the stand-in and the unit tests (scripts/build.js).
+# npm install builds the add-on and the stand-in (scripts/build.js); npm test builds the unit
+# tests as well (scripts/build.js --tests).
 npm install --no-audit --no-fund
