@@ -158,8 +158,11 @@ async function timeRounds(kez, data, keys, warmUp, rounds) {
   await checkSameRecords(kez, () => parser.parse(data.xml), data.json, keys);
   const samples = { json: [], sync: [], total: [], held: [], fxp: [] };
   const floor = await startFloor(data);
-  if (floor !== null) {
-    contenders.push(['floor', async () => ({ floor: await floor.parse() })]);
+  if (floor.failure === null) {
+    contenders.push(['floor', async () => {
+      const ms = await floor.parse();
+      return ms === null ? {} : { floor: ms };
+    }]);
     samples.floor = [];
   }
   for (let round = 0; round < warmUp + rounds; round++) {
@@ -171,8 +174,11 @@ async function timeRounds(kez, data, keys, warmUp, rounds) {
         for (const [k, v] of Object.entries(got)) samples[k].push(v);
     }
   }
-  if (floor !== null) floor.end();
-  return Object.fromEntries(Object.entries(samples).map(([k, v]) => [k, median(v)]));
+  floor.end();
+  // A floor that failed in any round gives no figure, not even from its earlier rounds.
+  if (floor.failure !== null) delete samples.floor;
+  const m = Object.fromEntries(Object.entries(samples).map(([k, v]) => [k, median(v)]));
+  return { ...m, floorFailure: floor.failure };
 }
 
 // A helper program of bench/, built into build/ on first use and after a change to its
@@ -202,30 +208,52 @@ function timeStandIn(dir, rounds) {
 
 // Xerces-C alone on the answer file, kept running in a process of its own that parses it once
 // per request and times that itself: its start, the file's reading and the requests are no
-// part of a time. Null when it cannot be built or started.
+// part of a time. Its failure is null while it answers times; otherwise it says why the floor
+// is not measured: it could not be built or started, it ended, or it answered something other
+// than a positive number of milliseconds. Once it has failed it is asked nothing more.
 async function startFloor(data) {
+  const failed = (failure) => ({ failure, parse: async () => null, end() {} });
   const flags = childProcess.spawnSync('pkg-config', ['--cflags', '--libs', 'xerces-c'], { encoding: 'utf8' });
   const tool = builtTool('XercesFloor.cpp', 'bench-xerces-floor',
     flags.status === 0 ? flags.stdout.trim().split(/\s+/).filter(Boolean) : ['-lxerces-c']);
-  if (tool === null) return null;
+  if (tool === null) return failed('it could not be built (no C++ compiler or Xerces-C?)');
   const child = childProcess.spawn(tool, [path.join(data.dir, 'answers', 'get_list_objects.xml')],
     { stdio: ['pipe', 'pipe', 'inherit'] });
+  let exit = null;
+  const exited = new Promise((resolve) => child.on('close', (code, signal) => {
+    exit = signal ? `killed by ${signal}` : `exit status ${code}`;
+    resolve();
+  }));
   child.on('error', () => {}); // seen as the end of its output
+  child.stdin.on('error', () => {}); // a request to a floor that has ended: the same
   const lines = readline.createInterface({ input: child.stdout })[Symbol.asyncIterator]();
   const next = async () => { const { value, done } = await lines.next(); return done ? null : value; };
+  // Why it answered no time; the status of its end when it has ended (or does so soon).
+  const why = async (line, when = '') => {
+    if (line !== null) return `it answered ${JSON.stringify(line)}`;
+    await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 1000).unref())]);
+    return `it ended${when}${exit === null ? '' : `, ${exit}`}`;
+  };
   const ready = await next();
-  if (ready === null) return null;
+  if (ready === null) return failed(await why(null, ' before it was ready'));
   // The same answer: as long in UTF-16 as the text the stand-in answers from.
   assert.strictEqual(ready, `ready ${data.xml.length}`, 'Xerces floor answer');
-  return {
+  const floor = {
+    failure: null,
+    // The time of one parse in ms, or null when the floor failed (now or before).
     async parse() {
+      if (floor.failure !== null) return null;
       child.stdin.write('\n');
-      const ms = Number(await next());
-      if (!Number.isFinite(ms)) throw new Error('the Xerces floor did not parse the answer');
-      return ms;
+      const line = await next();
+      const ms = line === null ? NaN : Number(line);
+      if (ms > 0 && Number.isFinite(ms)) return ms;
+      floor.failure = await why(line);
+      child.kill();
+      return null;
     },
     end() { child.stdin.end(); },
   };
+  return floor;
 }
 
 // ---- peak RSS of one call in a fresh process ----------------------------------------------
@@ -329,7 +357,7 @@ async function main() {
       row('getLicenses with a callback: call to callback', m.total);
       row('getLicenses with a callback: JavaScript thread held (+clean-up)', m.held);
       row('fast-xml-parser 5 on the same answer as UTF-8', m.fxp);
-      if (m.floor === undefined) console.log('Xerces-C alone on the same answer: not measured (no C++ compiler or Xerces-C?)');
+      if (m.floor === undefined) console.log(`Xerces-C alone on the same answer: not measured (${m.floorFailure})`);
       else row('Xerces-C alone on the same answer, empty handler (the floor)', m.floor);
       console.log(`getLicensesSync is ${(m.fxp / m.sync).toFixed(2)}x faster than fast-xml-parser 5` +
         (m.floor === undefined ? '' : ` and takes ${(m.sync / m.floor).toFixed(2)}x the floor's time`));
