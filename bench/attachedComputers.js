@@ -10,7 +10,7 @@
 // is linear, about 10 when it grows with the square of the list). Every list is checked to
 // hold every stored entry, and every removal to have removed only its entry.
 //
-//   node bench/attachedComputers.js [--rounds=11,3]   (rounds at 300 and at 3,000 entries)
+//   node bench/attachedComputers.js [--rounds=11,7]   (rounds at 300 and at 3,000 entries)
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -23,11 +23,10 @@ const LOCAL_ID = '{00000000-0000-0000-0100-000000000000}';
 
 const options = Object.fromEntries(process.argv.slice(2).filter((a) => a.startsWith('--'))
   .map((a) => { const [k, v] = a.slice(2).split('='); return [k, v === undefined ? true : v]; }));
-const [rounds300, rounds3000] = options.rounds ? String(options.rounds).split(',').map(Number) : [11, 3];
-// A list of 3,000 takes seconds on a list whose cost grows with its square: no warm-up there.
+const [rounds300, rounds3000] = options.rounds ? String(options.rounds).split(',').map(Number) : [11, 7];
 const SIZES = [
   { entries: 300, rounds: rounds300, warmUp: 2 },
-  { entries: 3000, rounds: rounds3000, warmUp: 0 },
+  { entries: 3000, rounds: rounds3000, warmUp: 1 },
 ];
 
 // ---- the stored entries ----------------------------------------------------------------
@@ -138,7 +137,7 @@ function main() {
     const m = timeRounds(kez, size);
     const n = size.entries;
     console.log(`\n${n.toLocaleString('en')} stored entries: ${size.rounds} rounds` +
-      (size.warmUp ? ` after ${size.warmUp} warm-up rounds` : ', no warm-up round'));
+      (size.warmUp ? ` after ${size.warmUp} warm-up round${size.warmUp === 1 ? '' : 's'}` : ', no warm-up round'));
     console.log(`${''.padEnd(58)} ${'ms'.padStart(10)} ${'µs/entry'.padStart(10)} ${'x baseline'.padStart(10)}`);
     perEntry[n] = {};
     for (const [k, label] of ROWS) {
