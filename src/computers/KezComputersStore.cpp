@@ -10,6 +10,8 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 using Mod::Params::Computer;
 using Mod::Params::ComputerKind;
@@ -74,19 +76,30 @@ std::optional<Computer> readStoredComputer(const RegistryKey::Subkey& entry) {
 // and the subkey named by it, but the subkey `kept` when one is given. Ids are registered as
 // the list registers them, so the same call deletes the same entries whatever ran before it:
 // the local machine first, then every entry in the listing's order, each built under the
-// watcher's mutex. Failures are silent.
+// watcher's mutex. Names that differ only in case all open the folder first in byte order and
+// the list shows its values for each: that folder is built once and decides for all of them,
+// so that none stays listed under the id once it is deleted. `kept` holds the entry just
+// stored under the id, so it is not built again. Failures are silent.
 void deleteEntriesListedUnder(TargetsWatcher& watcher, RegistryKey& targets,
                               const Mod::Platform::Guid& id, const RegistryKey* kept) {
     Computer::makeLocal();
+    // Whether the stored computer of a folder resolves to the id, by the folder.
+    std::unordered_map<std::string, bool> resolvesToId;
+    if (kept != nullptr)
+        resolvesToId.emplace(kept->folder(), true);
     for (const RegistryKey::Subkey& entry : targets.openSubkeys()) {
         if (entry.name.size() != kIdTextLength)
             continue;
         std::lock_guard<TargetsWatcher> guard(watcher);
-        std::optional<Computer> stored = readStoredComputer(entry);
+        auto [known, first] = resolvesToId.try_emplace(entry.key.folder(), false);
+        if (first) {
+            std::optional<Computer> stored = readStoredComputer(entry);
+            known->second = stored && stored->isResolved() && stored->id() == id;
+        }
         Mod::Platform::Guid named{};
-        const bool listedUnderId = (Mod::Platform::parseGuid(entry.name, named) && named == id) ||
-                                   (stored && stored->isResolved() && stored->id() == id);
-        if (listedUnderId && (kept == nullptr || kept->folder() != entry.key.folder()))
+        const bool listedUnderId =
+            (Mod::Platform::parseGuid(entry.name, named) && named == id) || known->second;
+        if (listedUnderId && (kept == nullptr || kept->folder() != entry.folder))
             targets.deleteSubkey(entry);
     }
 }
@@ -143,21 +156,29 @@ ResultMap KezComputers::modifyAttachedComputer(CallInfo, const Computer& compute
         return invalidParameters();
     const std::u16string idText = Mod::Platform::formatGuid(computer.id());
     std::optional<RegistryKey> entry;
+    int32_t status = Mod::Platform::kRegSuccess;
     {
         std::lock_guard<TargetsWatcher> guard(watcher_);
         // Inside the key opened above only: a list deleted meanwhile stays deleted.
-        entry = targets->createSubkey(idText);
+        entry = targets->createSubkey(idText, &status);
         if (entry) {
-            // The outcome of the writes is not reported.
-            entry->writeString(u"D", computer.displayName());
-            entry->writeString(u"N", computer.hostPortText());
+            status = entry->writeString(u"D", computer.displayName());
+            if (status == Mod::Platform::kRegSuccess)
+                status = entry->writeString(u"N", computer.hostPortText());
         }
     }
+    // An entry that is not stored replaces nothing.
+    if (status != Mod::Platform::kRegSuccess)
+        return Mod::Types::makeErrorResult(KezErrors::kNotStoredBase - status,
+                                           KezErrors::kNotStoredText);
     // The entry replaces every other one that the list shows under its id (stored for this
-    // machine's name, or for its address under another subkey); nothing goes when it could
-    // not be made.
-    if (entry)
-        deleteEntriesListedUnder(watcher_, *targets, computer.id(), &*entry);
+    // machine's name, or for its address under another subkey). Building those registered
+    // their hosts for the id; a command by the id goes to the computer just stored.
+    deleteEntriesListedUnder(watcher_, *targets, computer.id(), &*entry);
+    {
+        std::lock_guard<TargetsWatcher> guard(watcher_);
+        computer.registerAgain();
+    }
     ResultMap result;
     computer.appendProps(result[rootProp_t(u"computer", RootKind::Object)]);
     return result;

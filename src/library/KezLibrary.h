@@ -19,7 +19,7 @@ class License;
 class Computer;
 } // namespace Mod::Params
 
-// Error results of the licence-manager commands.
+// Error results of the licence-manager commands and of storing an attached computer.
 namespace KezErrors {
 inline constexpr int32_t kInvalidParameters = -1;
 inline constexpr const char16_t* kInvalidParametersText = u"The incoming parameters are invalid.";
@@ -27,6 +27,9 @@ inline constexpr int32_t kNoSession = -3005;
 inline constexpr int32_t kSessionInitBase = -3000;
 inline constexpr int32_t kExecBase = -6000;
 inline constexpr const char16_t* kNoResponseText = u"The Kezron did not respond.";
+// An attached computer that could not be stored: this base minus the registry's status.
+inline constexpr int32_t kNotStoredBase = -4000;
+inline constexpr const char16_t* kNotStoredText = u"The attached computer could not be stored.";
 } // namespace KezErrors
 
 // The handle of the shared session; 0 means there is none. Read and written whole.

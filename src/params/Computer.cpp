@@ -252,6 +252,13 @@ Computer Computer::makeLocal(ComputerIdRegistry& registry) {
     return Computer(std::move(data));
 }
 
+void Computer::registerAgain(ComputerIdRegistry& registry) const {
+    if (!data_->resolved || data_->kind == ComputerKind::CommandTarget || data_->id.isNil())
+        return;
+    Guid id = data_->id; // its address is registered under this id already
+    registry.assign(data_->address, false, id, [this] { return data_->hostXml(); });
+}
+
 std::u16string Computer::findHostXml(const Guid& id, const ComputerIdRegistry& registry) {
     return registry.lookupHostXml(id);
 }

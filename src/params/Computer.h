@@ -76,6 +76,11 @@ public:
     // The fixed id of the local machine.
     static const Mod::Platform::Guid& localMachineId();
 
+    // Registers a resolved record once more, so that its id names this record's host again
+    // after another record built on its address registered its own host XML for that id.
+    // Records of the kinds and ids that are never registered stay unregistered.
+    void registerAgain(ComputerIdRegistry& registry = ComputerIdRegistry::instance()) const;
+
     // The host XML registered for the GUID, or the empty text.
     static std::u16string
     findHostXml(const Mod::Platform::Guid& id,

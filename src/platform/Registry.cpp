@@ -872,8 +872,9 @@ std::vector<RegistryKey::Subkey> RegistryKey::openSubkeys() const {
     std::vector<Subkey> subkeys;
     subkeys.reserve(listed.size());
     for (const ListedSubkey& subkey : listed) {
-        subkeys.push_back(
-            Subkey{subkey.name, RegistryKey(join(folder_, *firstOfFolding.at(subkey.folding)))});
+        subkeys.push_back(Subkey{subkey.name,
+                                 RegistryKey(join(folder_, *firstOfFolding.at(subkey.folding))),
+                                 join(folder_, subkey.file)});
     }
     return subkeys;
 }
@@ -899,10 +900,10 @@ int32_t RegistryKey::deleteSubkey(const std::u16string& name) {
 }
 
 int32_t RegistryKey::deleteSubkey(const Subkey& subkey) {
-    if (folder_.empty() || subkey.key.folder_.empty()) {
+    if (folder_.empty() || subkey.folder.empty()) {
         return report(kRegInvalidHandle, nullptr);
     }
-    if (fs::path(subkey.key.folder_).parent_path() != fs::path(folder_)) {
+    if (fs::path(subkey.folder).parent_path() != fs::path(folder_)) {
         return report(kRegInvalidParameter, nullptr); // not a subkey of this key
     }
     FolderLock lock(folder_, LOCK_EX);
@@ -910,7 +911,7 @@ int32_t RegistryKey::deleteSubkey(const Subkey& subkey) {
         return report(lock.keyStatus() == kRegKeyDeleted ? kRegFileNotFound : lock.keyStatus(),
                       nullptr);
     }
-    return report(deleteKeyFolder(subkey.key.folder_), nullptr);
+    return report(deleteKeyFolder(subkey.folder), nullptr);
 }
 
 int32_t RegistryKey::deleteTree(const std::u16string& name) {

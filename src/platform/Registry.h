@@ -24,8 +24,11 @@
 // Writes are atomic: a temporary file ".~mkz<16 hex digits>.tmp" in the key's folder (never
 // read as a value), fsync, then rename. A key tree being deleted is first renamed to a
 // folder ".~mkz<16 hex digits>.del" beside it (never seen as a key; one that a deletion cut
-// short left is removed by the next deletion in the same folder). No deletion follows a
-// symbolic link: a key whose folder is a link is removed as the link. Every change of a folder
+// short left is removed by the next deletion in the same folder). A deletion does not follow a
+// symbolic link that is the deleted key's own folder, nor one below it: such a key is removed
+// as the link, and what the link points to is not touched. A link above the key (a parent key
+// whose folder is a link) is followed like any folder of a path: the key deleted is the one
+// found through it. Every change of a folder
 // runs under an exclusive flock(2) on it and every value read under a shared one, between
 // threads and processes alike. A change watcher of subkey names sees the temporary files as
 // files: it should look at directory events only (IN_ISDIR).
@@ -106,8 +109,8 @@ public:
     // Names of the subkeys, as they were created, ordered by name ignoring case (as the
     // Windows registry enumerates them); empty when the key is gone.
     std::vector<std::u16string> subkeys() const;
-    // A subkey as one reading of this key's folder found it: its listed name and the key
-    // that this name opens.
+    // A subkey as one reading of this key's folder found it: its listed name, the key that
+    // this name opens and the folder of the name itself.
     struct Subkey;
     // The subkeys in the order of subkeys(), each opened as open() opens its name (case
     // ignored; of several matches the folder first in byte order), from one reading of the
@@ -118,8 +121,9 @@ public:
     // A subkey whose folder is a symbolic link is removed as a link; what it points to is
     // never touched (no deletion here follows a link).
     int32_t deleteSubkey(const std::u16string& name);
-    // The same for a subkey that openSubkeys() of this key found; kRegFileNotFound once it
-    // is gone.
+    // The same for a subkey that openSubkeys() of this key found: the folder of its own name,
+    // which is not the one its key opens when another name differs from it only in case;
+    // kRegFileNotFound once it is gone.
     int32_t deleteSubkey(const Subkey& subkey);
     // Deletes a subkey with everything below it (SHDeleteKeyW). The name may be a path. The
     // subkey is first moved in one step to a hidden folder beside it, so it is gone at once
@@ -141,7 +145,9 @@ private:
 
 struct RegistryKey::Subkey {
     std::u16string name; // as subkeys() lists it
-    RegistryKey key;
+    RegistryKey key;     // what open() of the name opens
+    std::string folder;  // the folder named so; key.folder() is a twin's when names differ only
+                         // in case and another is first in byte order
 };
 
 // The root folder of a hive: $MOD_KEZ_REGISTRY/<hive name> when set, else the system or

@@ -7,7 +7,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawn, spawnSync } = require('child_process');
-const { setup, root, viaCallback, utf16z, writeRegistryValue, INVALID } = require('./helpers');
+const { setup, root, simFolder, viaCallback, utf16z, writeRegistryValue, command, INVALID } = require('./helpers');
 
 const env = setup();
 const kez = env.load();
@@ -413,6 +413,97 @@ test('an edit by a listed id replaces every entry listed under it, then and late
       assert.deepStrictEqual(stored, [[listedId, 'edited']], host);
     }
     assert.deepStrictEqual(entries(), [listedId], host);
+  }
+  kez.removeAllAttachedComputersSync();
+});
+
+test('an edit that cannot store its entry deletes nothing and reports the failure', (t) => {
+  // Two entries on one address; the first one's folder cannot be written: as root an
+  // immutable folder, otherwise one without write permission.
+  fs.rmSync(targetsFolder, { recursive: true, force: true });
+  const [first, second] = [1, 2].map((n) => `{9300000${n}-1111-4111-8111-111111111111}`);
+  for (const [key, host] of [[first, '127.0.9.1:4410'], [second, '127.0.9.1:5000']])
+    writeEntry(key, { N: ['sz', utf16z(host)], D: ['sz', utf16z(`old ${key}`)] });
+  const locked = path.join(targetsFolder, first);
+  const asRoot = process.getuid() === 0;
+  if (asRoot) {
+    if (spawnSync('chattr', ['+i', locked]).status !== 0) return t.skip('chattr +i is not available here');
+  } else {
+    fs.chmodSync(locked, 0o555);
+  }
+  try {
+    const out = inFreshProcess(`
+      const before = ${LISTED};
+      const edited = k.modifyAttachedComputerSync({ computer: { id: before[0][0], name: '127.0.9.1', displayname: 'edited' } });
+      console.log(JSON.stringify({ before, edited, after: ${LISTED} }));`);
+    assert.deepStrictEqual(out.before.slice(0, -1).map(([id]) => id), [first, first]);
+    assert.deepStrictEqual(out.edited, { result: { exitcode: -4005, errortext: 'The attached computer could not be stored.' } });
+    assert.deepStrictEqual(out.after, out.before);
+    assert.deepStrictEqual(entries(), [first, second]);
+    assert.deepStrictEqual(readSz(first, 'D'), utf16z(`old ${first}`));
+  } finally {
+    if (asRoot) spawnSync('chattr', ['-i', locked]);
+    else fs.chmodSync(locked, 0o755);
+    kez.removeAllAttachedComputersSync();
+  }
+});
+
+test('after an edit a command by the edited id goes to the edited computer', () => {
+  // The edited entry shares its address with a second one at another port; it stays on it or
+  // moves to another address.
+  const [first, second] = [1, 2].map((n) => `{9400000${n}-1111-4111-8111-111111111111}`);
+  // The port test above made a folder SOFTWARE beside Software, and the module reads the
+  // first of them in byte order: the client API's path goes there too.
+  writeRegistryValue(env.registry, 'HKEY_LOCAL_MACHINE', 'SOFTWARE\\CORVANE\\PLOVA\\Global', 'SharedPath', 'sz',
+    utf16z(simFolder));
+  for (const host of ['127.0.10.1', '127.0.10.2:5005']) {
+    fs.rmSync(targetsFolder, { recursive: true, force: true });
+    for (const [key, text] of [[first, '127.0.10.1:4410'], [second, '127.0.10.1:5000']])
+      writeEntry(key, { N: ['sz', utf16z(text)], D: ['sz', utf16z(`old ${key}`)] });
+    env.clearLog();
+    const out = inFreshProcess(`
+      const id = ${LISTED}[0][0];
+      const edited = k.modifyAttachedComputerSync({ computer: { id, name: '${host}', displayname: 'edited' } });
+      k.getComputerRightsSync({ computer: { id } });
+      console.log(JSON.stringify({ id, edited: edited.computer }));`);
+    assert.deepStrictEqual([out.id, out.edited.id], [first, first], host);
+    const sent = host.includes(':') ? host : `${host}:4410`;
+    assert.deepStrictEqual(env.documents(), [command('get_server_fcrights', `<source NAME="${sent}"/>`)], host);
+    assert.deepStrictEqual(entries(), [first], host);
+  }
+  kez.removeAllAttachedComputersSync();
+});
+
+test('names that differ only in case: nothing stays listed under a removed or edited id', () => {
+  const upper = '{ABCDEF01-1111-4111-8111-111111111111}';
+  const lower = upper.toLowerCase();
+  const other = '{95000001-1111-4111-8111-111111111111}';
+  const twin = '{95AB0002-1111-4111-8111-111111111111}';
+  const rows = [
+    // [stored entries as [key, host], the operation on the listed id `id`, the id, what is
+    //  listed under it afterwards]
+    [[[upper, '127.0.11.1:4410'], [lower, '127.0.11.2:4410']],
+      `k.removeAttachedComputerSync({ computer: { id } })`, upper, []],
+    // Twins that share the address of the removed entry.
+    [[[other, '127.0.11.3:4410'], [twin, '127.0.11.3:5000'], [twin.toLowerCase(), '127.0.11.4:4410']],
+      `k.removeAttachedComputerSync({ computer: { id } })`, other, []],
+    [[[upper, '127.0.11.5:4410'], [lower, '127.0.11.6:4410']],
+      `k.modifyAttachedComputerSync({ computer: { id, name: '127.0.11.5', displayname: 'edited' } })`, upper,
+      [[upper, 'edited']]],
+  ];
+  for (const [stored, operation, id, left] of rows) {
+    fs.rmSync(targetsFolder, { recursive: true, force: true });
+    for (const [key, host] of stored) writeEntry(key, { N: ['sz', utf16z(host)], D: ['sz', utf16z(`old ${key}`)] });
+    const under = (list) => list.filter(([listed]) => listed === id);
+    const { before, after } = inFreshProcess(`
+      const id = '${id}';
+      const before = ${LISTED};
+      ${operation};
+      console.log(JSON.stringify({ before, after: ${LISTED} }));`);
+    assert.strictEqual(under(before).length, stored.length, operation);
+    const later = inFreshProcess(`console.log(JSON.stringify(${LISTED}))`);
+    assert.deepStrictEqual([under(after), under(later)], [left, left], operation);
+    assert.strictEqual(entries().length, left.length, operation);
   }
   kez.removeAllAttachedComputersSync();
 });
