@@ -1,14 +1,16 @@
 #!/usr/bin/env node
 // Benchmark of the attached-computer list at 300 and 3,000 stored entries: getAttachedComputersSync
-// (the whole list) and one removeAttachedComputerSync by a listed id (it builds every stored
-// entry too), against JavaScript reading the same files (readdirSync of the Targets key and
-// readFileSync of each entry's N.sz and D.sz) as the baseline. The entries live in a scratch
-// registry; each has an IPv4 literal host of its own, so no name lookup waits. Each round runs
-// the three in a rotating order; the removed entry is written back after its removal, untimed.
+// (the whole list), one removeAttachedComputerSync by a listed id and one
+// modifyAttachedComputerSync of a listed entry by its id (both build every stored entry too),
+// against JavaScript reading the same files (readdirSync of the Targets key and readFileSync of
+// each entry's N.sz and D.sz) as the baseline. The entries live in a scratch registry; each has
+// an IPv4 literal host of its own, so no name lookup waits. Each round runs the four in a
+// rotating order; the removed and the edited entry are written back afterwards, untimed.
 // Figures are medians of the rounds, per entry and as multiples of the baseline in the same
 // run; the growth from 300 to 3,000 is the ratio of the times per entry (about 1 when the cost
 // is linear, about 10 when it grows with the square of the list). Every list is checked to
-// hold every stored entry, and every removal to have removed only its entry.
+// hold every stored entry, every removal to have removed only its entry, and every edit to have
+// rewritten its entry and removed none.
 //
 //   node bench/attachedComputers.js [--rounds=11,7]   (rounds at 300 and at 3,000 entries)
 'use strict';
@@ -80,6 +82,7 @@ function timeRounds(kez, { entries: n, rounds, warmUp }) {
   storeEntries(n);
   const removed = Math.floor(n / 2);
   const removedId = entry(removed).id;
+  const edited = Math.floor(n / 3);
   let listed = false;
   const contenders = [
     ['list', () => {
@@ -96,6 +99,16 @@ function timeRounds(kez, { entries: n, rounds, warmUp }) {
       writeEntry(removed);
       return ms;
     }],
+    ['modify', () => {
+      assert.ok(listed, 'the edited id has been listed');
+      const { id, host } = entry(edited);
+      const { ms, r } = timed(() => kez.modifyAttachedComputerSync({ computer: { id, name: host, displayname: 'edited' } }));
+      assert.deepStrictEqual(r, { computer: { port: 4410, name: host, displayname: 'edited', id } });
+      assert.deepStrictEqual([fs.readdirSync(targets).length, fs.readFileSync(path.join(targets, id, 'D.sz'))],
+        [n, utf16z('edited')], 'the edit rewrote its entry and removed none');
+      writeEntry(edited);
+      return ms;
+    }],
     ['baseline', () => timed(() => {
       let bytes = 0;
       for (const id of fs.readdirSync(targets)) {
@@ -105,7 +118,7 @@ function timeRounds(kez, { entries: n, rounds, warmUp }) {
       return bytes;
     }).ms],
   ];
-  const samples = { list: [], remove: [], baseline: [] };
+  const samples = { list: [], remove: [], modify: [], baseline: [] };
   // Round 0 starts with the list, so the removal's id has been listed before it.
   for (let round = 0; round < warmUp + rounds; round++) {
     for (let i = 0; i < contenders.length; i++) {
@@ -123,15 +136,16 @@ const ROWS = [
   ['baseline', 'JavaScript reading the same files (the baseline)'],
   ['list', 'getAttachedComputersSync (the whole list)'],
   ['remove', 'removeAttachedComputerSync of one entry by its listed id'],
+  ['modify', 'modifyAttachedComputerSync of one entry by its listed id'],
 ];
 const fmt = (x, d = 2) => x.toFixed(d).padStart(10);
 
 function main() {
   const kez = require(root);
   console.log('The attached-computer list against JavaScript reading the same files (readdirSync of Targets,');
-  console.log('readFileSync of each N.sz and D.sz); each round runs the three in rotating order on the same');
-  console.log('stored entries, the removed entry written back after it, untimed; figures are medians of the');
-  console.log('rounds; every list was checked to hold every stored entry');
+  console.log('readFileSync of each N.sz and D.sz); each round runs the four in rotating order on the same');
+  console.log('stored entries, the removed and the edited entry written back after them, untimed; figures are');
+  console.log('medians of the rounds; every list was checked to hold every stored entry');
   const perEntry = {};
   for (const size of SIZES) {
     const m = timeRounds(kez, size);

@@ -401,6 +401,14 @@ TEST_F(PlatformRegistry, OpenSubkeysOpensWhatEachNameOpens) {
     RegistryKey other = createKey(Hive::CurrentUser, u"Q");
     EXPECT_EQ(other.deleteSubkey(subkeys[1]), kRegInvalidParameter); // not a subkey of Q
     EXPECT_TRUE(fs::exists(hkcu() / "P" / "K\xC3\xA4"));
+
+    // A name that opens a twin's folder is deleted as its own folder, not as the twin's.
+    ASSERT_EQ(utf16ToUtf8(subkeys[3].name), "k\xC3\xA4");
+    EXPECT_EQ(subkeys[3].key.folder(), subkeys[1].key.folder());
+    EXPECT_EQ(parent.deleteSubkey(subkeys[3]), kRegSuccess);
+    EXPECT_FALSE(fs::exists(hkcu() / "P" / "k\xC3\xA4"));
+    EXPECT_TRUE(fs::exists(hkcu() / "P" / "K\xC3\xA4"));
+    EXPECT_TRUE(fs::exists(hkcu() / "P" / "k\xC3\x84"));
 }
 
 TEST_F(PlatformRegistry, DeleteSubkey) {
