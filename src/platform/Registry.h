@@ -28,10 +28,10 @@
 // symbolic link that is the deleted key's own folder, nor one below it: such a key is removed
 // as the link, and what the link points to is not touched. A link above the key (a parent key
 // whose folder is a link) is followed like any folder of a path: the key deleted is the one
-// found through it. Every change of a folder
-// runs under an exclusive flock(2) on it and every value read under a shared one, between
-// threads and processes alike. A change watcher of subkey names sees the temporary files as
-// files: it should look at directory events only (IN_ISDIR).
+// found through it. Every change of a folder runs under an exclusive flock(2) on it and every
+// value read under a shared one, between threads and processes alike. A change watcher of
+// subkey names sees the temporary files as files: it should look at directory events only
+// (IN_ISDIR).
 //
 // Status: every function answers one of the kReg* numbers (Windows error numbers) and leaves
 // it as the thread's last error (LastError.h) when it is not kRegSuccess. A key whose folder
@@ -119,7 +119,7 @@ public:
     // Deletes one subkey that has no subkeys of its own (its values go with it);
     // kRegAccessDenied when it has subkeys. The name may be a backslash path below this key.
     // A subkey whose folder is a symbolic link is removed as a link; what it points to is
-    // never touched (no deletion here follows a link).
+    // never touched (a link above it, on its path, is followed as the top comment says).
     int32_t deleteSubkey(const std::u16string& name);
     // The same for a subkey that openSubkeys() of this key found: the folder of its own name,
     // which is not the one its key opens when another name differs from it only in case;
