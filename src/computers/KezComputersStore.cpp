@@ -175,10 +175,7 @@ ResultMap KezComputers::modifyAttachedComputer(CallInfo, const Computer& compute
     // machine's name, or for its address under another subkey). Building those registered
     // their hosts for the id; a command by the id goes to the computer just stored.
     deleteEntriesListedUnder(watcher_, *targets, computer.id(), &*entry);
-    {
-        std::lock_guard<TargetsWatcher> guard(watcher_);
-        computer.registerAgain();
-    }
+    computer.registerAgain();
     ResultMap result;
     computer.appendProps(result[rootProp_t(u"computer", RootKind::Object)]);
     return result;

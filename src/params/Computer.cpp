@@ -85,10 +85,13 @@ struct ComputerData {
             displayname = hostPortText();
     }
 
+    bool registers() const {
+        return kind != ComputerKind::CommandTarget &&
+               (kind == ComputerKind::NewAttached || !id.isNil());
+    }
+
     void assignId(ComputerIdRegistry& registry) {
-        if (kind == ComputerKind::CommandTarget)
-            return;
-        if (kind != ComputerKind::NewAttached && id.isNil())
+        if (!registers())
             return;
         registry.assign(address, kind == ComputerKind::NewAttached, id,
                         [this] { return hostXml(); });
@@ -253,7 +256,7 @@ Computer Computer::makeLocal(ComputerIdRegistry& registry) {
 }
 
 void Computer::registerAgain(ComputerIdRegistry& registry) const {
-    if (!data_->resolved || data_->kind == ComputerKind::CommandTarget || data_->id.isNil())
+    if (!data_->resolved || !data_->registers())
         return;
     Guid id = data_->id; // its address is registered under this id already
     registry.assign(data_->address, false, id, [this] { return data_->hostXml(); });
