@@ -79,7 +79,10 @@ std::optional<Computer> readStoredComputer(const RegistryKey::Subkey& entry) {
 // watcher's mutex. Names that differ only in case all open the folder first in byte order and
 // the list shows its values for each: that folder is built once and decides for all of them,
 // so that none stays listed under the id once it is deleted. `kept` holds the entry just
-// stored under the id, so it is not built again. Failures are silent.
+// stored under the id, so it is not built again; the folder its values went into is never
+// deleted: when `kept` is a link to another subkey's folder, that folder stays and the link
+// goes, so that the entry is listed once. Failures are silent. The caller holds the store's
+// change lock.
 void deleteEntriesListedUnder(TargetsWatcher& watcher, RegistryKey& targets,
                               const Mod::Platform::Guid& id, const RegistryKey* kept) {
     Computer::makeLocal();
@@ -87,9 +90,16 @@ void deleteEntriesListedUnder(TargetsWatcher& watcher, RegistryKey& targets,
     std::unordered_map<std::string, bool> resolvesToId;
     if (kept != nullptr)
         resolvesToId.emplace(kept->folder(), true);
-    for (const RegistryKey::Subkey& entry : targets.openSubkeys()) {
+    const std::vector<RegistryKey::Subkey> listed = targets.openSubkeys();
+    const RegistryKey::Subkey* keptName = nullptr;
+    bool keptIsLinkToAnother = false;
+    for (const RegistryKey::Subkey& entry : listed) {
         if (entry.name.size() != kIdTextLength)
             continue;
+        if (kept != nullptr && kept->folder() == entry.folder) {
+            keptName = &entry;
+            continue;
+        }
         std::lock_guard<TargetsWatcher> guard(watcher);
         auto [known, first] = resolvesToId.try_emplace(entry.key.folder(), false);
         if (first) {
@@ -99,9 +109,32 @@ void deleteEntriesListedUnder(TargetsWatcher& watcher, RegistryKey& targets,
         Mod::Platform::Guid named{};
         const bool listedUnderId =
             (Mod::Platform::parseGuid(entry.name, named) && named == id) || known->second;
-        if (listedUnderId && (kept == nullptr || kept->folder() != entry.folder))
-            targets.deleteSubkey(entry);
+        if (!listedUnderId)
+            continue;
+        // The folder written into, under another name: another link to it may go, it may not.
+        if (kept != nullptr && !Mod::Platform::isFolderLink(entry.folder) &&
+            Mod::Platform::isSameFolder(entry.folder, kept->folder())) {
+            keptIsLinkToAnother = true;
+            continue;
+        }
+        targets.deleteSubkey(entry);
     }
+    if (keptIsLinkToAnother && keptName != nullptr &&
+        Mod::Platform::isFolderLink(keptName->folder)) {
+        std::lock_guard<TargetsWatcher> guard(watcher);
+        targets.deleteSubkey(*keptName); // a link is removed as the link alone
+    }
+}
+
+// The store's change lock, which makes each change of the list one step between the threads
+// and processes that change it; the listing and the watcher never take it. It is taken before
+// any other lock of the store and never held while JavaScript runs.
+std::optional<Mod::Platform::ChangeLock> lockStoreChanges(int32_t* status) {
+    std::optional<RegistryKey> vintrel =
+        RegistryKey::open(Hive::CurrentUser, kVintrelKeyPath, status);
+    if (!vintrel)
+        return std::nullopt;
+    return vintrel->lockChanges(status);
 }
 
 } // namespace
@@ -157,6 +190,11 @@ ResultMap KezComputers::modifyAttachedComputer(CallInfo, const Computer& compute
     const std::u16string idText = Mod::Platform::formatGuid(computer.id());
     std::optional<RegistryKey> entry;
     int32_t status = Mod::Platform::kRegSuccess;
+    // The entry's writes, the deletion pass and the id's registration are one step.
+    std::optional<Mod::Platform::ChangeLock> changeLock = lockStoreChanges(&status);
+    if (!changeLock)
+        return Mod::Types::makeErrorResult(KezErrors::kNotStoredBase - status,
+                                           KezErrors::kNotStoredText);
     {
         std::lock_guard<TargetsWatcher> guard(watcher_);
         // Inside the key opened above only: a list deleted meanwhile stays deleted.
@@ -187,12 +225,17 @@ std::nullptr_t KezComputers::removeAttachedComputer(CallInfo, const Id& computer
     std::optional<RegistryKey> targets = RegistryKey::open(Hive::CurrentUser, kTargetsKeyPath);
     if (!targets)
         return nullptr;
-    deleteEntriesListedUnder(watcher_, *targets, computer.guid(), nullptr);
-    return nullptr;
+    int32_t status = Mod::Platform::kRegSuccess;
+    if (std::optional<Mod::Platform::ChangeLock> changeLock = lockStoreChanges(&status))
+        deleteEntriesListedUnder(watcher_, *targets, computer.guid(), nullptr);
+    return nullptr; // failures are silent
 }
 
 std::nullptr_t KezComputers::removeAllAttachedComputers(CallInfo) {
-    if (std::optional<RegistryKey> vintrel = RegistryKey::open(Hive::CurrentUser, kVintrelKeyPath))
+    std::optional<RegistryKey> vintrel = RegistryKey::open(Hive::CurrentUser, kVintrelKeyPath);
+    if (!vintrel)
+        return nullptr;
+    if (std::optional<Mod::Platform::ChangeLock> changeLock = vintrel->lockChanges())
         vintrel->deleteTree(kTargetsName); // failures are silent
     return nullptr;
 }

@@ -112,6 +112,12 @@ int32_t statusOfErrno(int error) {
     }
 }
 
+// The status of a failure inside the folder of an open key: the folder has gone when a name
+// in it cannot be found.
+int32_t keyStatusOfErrno(int error) {
+    return error == ENOENT || error == ENOTDIR ? kRegKeyDeleted : statusOfErrno(error);
+}
+
 // Well-formed UTF-16 without NUL, '/', '\\', not "." or "..", at most maxLength units.
 bool isValidName(std::u16string_view name, size_t maxLength) {
     if (name.size() > maxLength || name == u"." || name == u"..") {
@@ -192,9 +198,7 @@ public:
 
     bool locked() const { return fd_ >= 0; }
     // The status for a failure to lock the folder of an open key.
-    int32_t keyStatus() const {
-        return error_ == ENOENT || error_ == ENOTDIR ? kRegKeyDeleted : statusOfErrno(error_);
-    }
+    int32_t keyStatus() const { return keyStatusOfErrno(error_); }
 
 private:
     int fd_ = -1;
@@ -750,14 +754,14 @@ int32_t RegistryKey::setValue(const std::u16string& name, const RegValue& value)
     int error = 0;
     std::vector<ValueFile> existing = findValueFiles(folder_, name, error);
     if (error != 0) {
-        return report(statusOfErrno(error), nullptr);
+        return report(keyStatusOfErrno(error), nullptr);
     }
     // A value that exists keeps the case of its name, as in the Windows registry.
     std::string base = existing.empty() ? utf16ToUtf8(name) : existing.front().base;
     std::string target = base + "." + suffix;
     error = writeFileAtomically(folder_, target, value.data);
     if (error != 0) {
-        return report(statusOfErrno(error), nullptr);
+        return report(keyStatusOfErrno(error), nullptr);
     }
     for (const ValueFile& old : existing) {
         if (old.file != target) {
@@ -781,7 +785,7 @@ int32_t RegistryKey::deleteValue(const std::u16string& name) {
     int error = 0;
     std::vector<ValueFile> existing = findValueFiles(folder_, name, error);
     if (error != 0) {
-        return report(statusOfErrno(error), nullptr);
+        return report(keyStatusOfErrno(error), nullptr);
     }
     if (existing.empty()) {
         return report(kRegFileNotFound, nullptr);
@@ -967,6 +971,57 @@ int32_t RegistryKey::deleteTree(const std::u16string& name) {
         return report(kRegAccessDenied, nullptr);
     }
     return kRegSuccess;
+}
+
+ChangeLock& ChangeLock::operator=(ChangeLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+ChangeLock::~ChangeLock() {
+    if (fd_ >= 0) {
+        ::close(fd_); // releases the flock
+    }
+}
+
+std::optional<ChangeLock> RegistryKey::lockChanges(int32_t* status) const {
+    if (folder_.empty()) {
+        report(kRegInvalidHandle, status);
+        return std::nullopt;
+    }
+    const std::string file = join(folder_, ".~mkz.lock");
+    int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+    if (fd < 0) {
+        report(keyStatusOfErrno(errno), status);
+        return std::nullopt;
+    }
+    ChangeLock lock(fd);
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            report(statusOfErrno(errno), status);
+            return std::nullopt;
+        }
+    }
+    report(kRegSuccess, status);
+    return lock;
+}
+
+bool isSameFolder(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool isFolderLink(const std::string& folder) {
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 } // namespace Mod::Platform

@@ -33,9 +33,15 @@
 // subkey names sees the temporary files as files: it should look at directory events only
 // (IN_ISDIR).
 //
+// Change locks: lockChanges() takes an exclusive flock(2) on the file ".~mkz.lock" in a key's
+// folder, for a caller that makes several changes as one step. No registry function takes it,
+// and it is never read as a value (no type suffix) nor seen as a key. Deleting the key's
+// subkeys leaves it; deleting the key itself takes it with its folder.
+//
 // Status: every function answers one of the kReg* numbers (Windows error numbers) and leaves
 // it as the thread's last error (LastError.h) when it is not kRegSuccess. A key whose folder
-// was deleted after it was opened answers kRegKeyDeleted (its reads find nothing).
+// was deleted after it was opened answers kRegKeyDeleted (its reads find nothing), also when
+// it went while a change of it waited for the folder's lock.
 // Limitation: a key and a value whose file names are the same bytes (a key "A.sz" beside the
 // REG_SZ value "A") cannot both exist; the second one is refused with kRegAccessDenied.
 #pragma once
@@ -71,6 +77,22 @@ constexpr int32_t kRegInvalidHandle = 6; // an operation on a moved-from key
 constexpr int32_t kRegInvalidParameter = 87;
 constexpr int32_t kRegIoFailed = 1016;   // any other failure of the file system
 constexpr int32_t kRegKeyDeleted = 1018; // the key's folder is gone
+
+// A held change lock (see the top comment): released when destroyed, or by the kernel when its
+// process ends.
+class ChangeLock {
+public:
+    ChangeLock(ChangeLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    ChangeLock& operator=(ChangeLock&& other) noexcept;
+    ChangeLock(const ChangeLock&) = delete;
+    ChangeLock& operator=(const ChangeLock&) = delete;
+    ~ChangeLock();
+
+private:
+    friend class RegistryKey;
+    explicit ChangeLock(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
 
 // An open key: a move-only handle on its folder. Key names match ignoring case; a key is
 // created with the case it was given. Names holding a path separator, "." or ".." are refused.
@@ -132,6 +154,10 @@ public:
     // deletions left beside it (their process ended first) are removed first.
     int32_t deleteTree(const std::u16string& name);
 
+    // Waits for this key's change lock, between threads and processes alike; nullopt (with
+    // *status set when given) when the lock file cannot be opened or locked.
+    std::optional<ChangeLock> lockChanges(int32_t* status = nullptr) const;
+
     // The folder that holds this key (for change notification).
     const std::string& folder() const { return folder_; }
 
@@ -149,6 +175,12 @@ struct RegistryKey::Subkey {
     std::string folder;  // the folder named so; key.folder() is a twin's when names differ only
                          // in case and another is first in byte order
 };
+
+// Whether two key folders are one folder, by whatever name or link each is reached; false
+// when either is gone.
+bool isSameFolder(const std::string& a, const std::string& b);
+// Whether a key folder's own name is a symbolic link.
+bool isFolderLink(const std::string& folder);
 
 // The root folder of a hive: $MOD_KEZ_REGISTRY/<hive name> when set, else the system or
 // per-user default.

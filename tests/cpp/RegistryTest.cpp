@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -517,6 +520,46 @@ TEST_F(PlatformRegistry, DeletedKeyFindsNothing) {
     EXPECT_EQ(lastError(), static_cast<uint32_t>(kRegKeyDeleted));
     EXPECT_EQ(child.deleteTree(u"X"), kRegKeyDeleted);
     EXPECT_FALSE(fs::exists(hkcu() / "P" / "C"));
+}
+
+TEST_F(PlatformRegistry, KeyDeletedWhileAWriteWaitsForItsLock) {
+    RegistryKey child = createKey(Hive::CurrentUser, u"P\\C");
+    const fs::path folder = hkcu() / "P" / "C";
+    // Another process holds the folder's lock while it deletes the key.
+    int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::atomic<int32_t> status{-1};
+    std::thread writer([&] { status = child.writeDword(u"V", 1); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    fs::rename(folder, root_ / "gone");
+    ::close(held);
+    writer.join();
+    EXPECT_EQ(status, kRegKeyDeleted);
+    EXPECT_TRUE(folderEntries(root_ / "gone").empty());
+}
+
+TEST_F(PlatformRegistry, ChangeLockIsExclusiveAndNoValueNorKey) {
+    RegistryKey key = createKey(Hive::CurrentUser, u"P");
+    createKey(Hive::CurrentUser, u"P\\C");
+    int32_t status = -1;
+    std::optional<ChangeLock> lock = key.lockChanges(&status);
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(status, kRegSuccess);
+    std::atomic<bool> second{false};
+    std::thread other([&] {
+        std::optional<ChangeLock> waited = key.lockChanges();
+        second = waited.has_value();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(second);
+    lock.reset();
+    other.join();
+    EXPECT_TRUE(second);
+    EXPECT_EQ(key.subkeys(), std::vector<std::u16string>{u"C"});
+    EXPECT_FALSE(key.queryValue(u".~mkz"));
+    ASSERT_EQ(key.deleteTree(u"C"), kRegSuccess);
+    EXPECT_EQ(folderEntries(hkcu() / "P"), std::vector<std::string>{".~mkz.lock"});
 }
 
 TEST_F(PlatformRegistry, MovedFromKeyIsAnInvalidHandle) {

@@ -22,6 +22,8 @@ const readSz = (id, name) => {
   return bytes;
 };
 const entries = () => (fs.existsSync(targetsFolder) ? fs.readdirSync(targetsFolder).sort() : null);
+// What a folder holds beside the lock file that the list's changes take in Targets' parent.
+const besideLock = (folder) => fs.readdirSync(folder).filter((f) => f !== '.~mkz.lock');
 // Writes one stored entry as another program would: values given as [type, bytes].
 function writeEntry(id, values) {
   fs.mkdirSync(path.join(targetsFolder, id), { recursive: true });
@@ -236,7 +238,7 @@ test('after removeAll the list is gone, even while this and another process stor
     await Promise.all(pending);
     assert.strictEqual(await childDone, 0, `round ${round}: the writer ended`);
     assert.ok(!fs.existsSync(targetsFolder), `round ${round}: no writer brought it back`);
-    assert.deepStrictEqual(fs.readdirSync(vintrel), [], `round ${round}: nothing left beside it`);
+    assert.deepStrictEqual(besideLock(vintrel), [], `round ${round}: nothing left beside it`);
     assert.deepStrictEqual(kez.getAttachedComputersSync().computers.map((c) => c.id), [LOCAL_ID]);
   }
 });
@@ -252,7 +254,7 @@ function writeEntries(folder, ids, host) {
 
 test('a removal cut short by a kill is finished by the next removal', async () => {
   const vintrel = path.dirname(targetsFolder);
-  const hidden = () => fs.readdirSync(vintrel).filter((f) => f.startsWith('.'));
+  const hidden = () => besideLock(vintrel).filter((f) => f.startsWith('.'));
   const ids = Array.from({ length: 20000 }, (_, i) => `{E0000000-1111-4111-8111-${String(i).padStart(12, '0')}}`);
   let cut = false;
   for (let attempt = 0; attempt < 3 && !cut; ++attempt) {
@@ -273,7 +275,7 @@ test('a removal cut short by a kill is finished by the next removal', async () =
   assert.strictEqual(fs.existsSync(targetsFolder), false);
 
   kez.removeAllAttachedComputersSync();
-  assert.deepStrictEqual(fs.readdirSync(vintrel), [], 'nothing of the earlier removal is left');
+  assert.deepStrictEqual(besideLock(vintrel), [], 'nothing of the earlier removal is left');
   assert.deepStrictEqual(kez.getAttachedComputersSync().computers.map((c) => c.id), [LOCAL_ID]);
 });
 
@@ -314,7 +316,7 @@ test('what a removal cannot delete stays listed, and the rest is deleted', () =>
   try {
     assert.strictEqual(child.status, 0, `${child.signal} ${child.stderr}`);
     assert.deepStrictEqual(JSON.parse(child.stdout), [kept, LOCAL_ID]);
-    assert.deepStrictEqual(fs.readdirSync(path.dirname(targets)), ['Targets'], 'no hidden folder is left');
+    assert.deepStrictEqual(besideLock(path.dirname(targets)), ['Targets'], 'no hidden folder is left');
     assert.deepStrictEqual(fs.readdirSync(targets), [kept]);
     assert.deepStrictEqual(fs.readdirSync(path.join(targets, kept)).sort(), ['D.sz', 'N.sz']);
   } finally {
@@ -535,10 +537,123 @@ test('a removal never follows a link: a linked key goes as the link alone', () =
     assert.ok(kez.getAttachedComputersSync().computers.some((c) => c.displayname === 'linked'));
     kez.removeAllAttachedComputersSync();
     assert.strictEqual(fs.existsSync(targetsFolder), false);
-    assert.deepStrictEqual(fs.readdirSync(path.dirname(targetsFolder)), [], 'no hidden folder or link is left');
+    assert.deepStrictEqual(besideLock(path.dirname(targetsFolder)), [], 'no hidden folder or link is left');
     assert.deepStrictEqual(everything(), ['file.txt', 'sub', entry, `${entry}/N.sz`, `${entry}/D.sz`]);
   } finally {
     fs.rmSync(targetsFolder, { force: true, recursive: true });
     fs.rmSync(outside, { recursive: true, force: true });
   }
+});
+
+// Stored entries on addresses 127.5.x.y, as many as given: they make an edit's pass long enough
+// for two edits to overlap.
+const otherEntries = (prefix, count) =>
+  writeEntries(targetsFolder, Array.from({ length: count }, (_, i) => `{${prefix}-1111-4111-8111-${String(i).padStart(12, '0')}}`),
+    (i) => `127.5.${i >> 8 & 255}.${i & 255}`);
+// The entries of Targets whose N holds `host`.
+const storedOn = (host) => entries().filter((id) => {
+  const n = path.join(targetsFolder, id, 'N.sz');
+  return fs.existsSync(n) && fs.readFileSync(n).equals(utf16z(host));
+});
+
+test('two processes that store onto one new address at the same moment leave one entry there', async () => {
+  // Each child loads the module, says so, and edits at the moment it is given.
+  const editor = `
+    const k = require(process.env.MOD_KEZ_ROOT);
+    process.stdin.once('data', (data) => {
+      const at = Number(String(data));
+      while (Date.now() < at);
+      const r = k.modifyAttachedComputerSync({ computer: { id: process.env.EDIT_ID, name: process.env.EDIT_HOST, displayname: 'new' } });
+      process.stdout.write(JSON.stringify(r) + '\\n', () => process.exit(0));
+    });
+    process.stdout.write('ready\\n');`;
+  for (let round = 0; round < 3; ++round) {
+    fs.rmSync(targetsFolder, { recursive: true, force: true });
+    otherEntries('A1000000', 1500);
+    const host = `127.6.0.${round + 1}`;
+    const ids = [1, 2].map((n) => `{A200000${n}-1111-4111-8111-00000000000${round}}`);
+    const children = ids.map((id) => {
+      const child = spawn(process.execPath, ['-e', editor], {
+        env: { ...process.env, MOD_KEZ_ROOT: root, EDIT_ID: id, EDIT_HOST: host }, timeout: 60000, killSignal: 'SIGKILL',
+      });
+      let out = '';
+      const lines = [];
+      const ready = new Promise((resolve) => child.stdout.on('data', (chunk) => {
+        out += chunk;
+        while (out.includes('\n')) {
+          lines.push(out.slice(0, out.indexOf('\n')));
+          out = out.slice(out.indexOf('\n') + 1);
+          if (lines.length === 1) resolve();
+        }
+      }));
+      const done = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+      return { child, ready, done, lines };
+    });
+    await Promise.all(children.map((c) => c.ready));
+    const at = Date.now() + 100;
+    for (const { child } of children) child.stdin.end(`${at}\n`);
+    for (const [i, c] of children.entries()) {
+      assert.deepStrictEqual(await c.done, { code: 0, signal: null }, `round ${round}`);
+      assert.deepStrictEqual(JSON.parse(c.lines[1]),
+        { computer: { port: 4410, name: host, displayname: 'new', id: ids[i] } }, `round ${round}: the answer`);
+    }
+    assert.strictEqual(storedOn(`${host}:4410`).length, 1, `round ${round}: one entry stored on the address`);
+    const listed = inFreshProcess(`console.log(JSON.stringify(k.getAttachedComputersSync().computers.map((c) => c.name)))`);
+    assert.strictEqual(listed.filter((name) => name === host).length, 1, `round ${round}: listed once`);
+  }
+  kez.removeAllAttachedComputersSync();
+});
+
+test('two edits of one id at once: a command by the id goes to the host stored last', () => {
+  fs.rmSync(targetsFolder, { recursive: true, force: true });
+  otherEntries('A3000000', 1500);
+  const id = '{A4000001-1111-4111-8111-111111111111}';
+  writeEntry(id, { N: ['sz', utf16z('127.0.13.1:4410')], D: ['sz', utf16z('old')] });
+  const rounds = inFreshProcess(`
+    const fs = require('fs');
+    const id = '${id}';
+    const edit = (name) => new Promise((resolve) => k.modifyAttachedComputer(resolve, { computer: { id, name, displayname: name } }));
+    (async () => {
+      const rounds = [];
+      for (let i = 0; i < 24; ++i) {
+        const answers = await Promise.all([edit('127.0.13.1'), edit('127.0.13.2:5005')]);
+        const stored = fs.readFileSync(${JSON.stringify(path.join(targetsFolder, id, 'N.sz'))}, 'utf16le').replace(/\\0$/, '');
+        fs.rmSync(process.env.KEZRON_SIM_LOG, { force: true });
+        k.getComputerRightsSync({ computer: { id } });
+        const [sent] = fs.readFileSync(process.env.KEZRON_SIM_LOG, 'utf8').split('\\n').filter(Boolean)
+          .map((line) => JSON.parse(line)).filter((c) => c.call === 'KezExec')
+          .map((c) => c.document.match(/<source NAME="([^"]*)"\\/>/)[1]);
+        rounds.push({ ids: answers.map((a) => a.computer.id), stored, sent });
+      }
+      console.log(JSON.stringify(rounds));
+    })();`);
+  assert.strictEqual(rounds.length, 24);
+  for (const [i, { ids, stored, sent }] of rounds.entries()) {
+    assert.deepStrictEqual(ids, [id, id], `round ${i}`);
+    assert.strictEqual(sent, stored, `round ${i}: the command goes to the stored host`);
+  }
+  kez.removeAllAttachedComputersSync();
+});
+
+test('an edit through a name that links to another entry keeps what it wrote, listed once', () => {
+  const twin = '{96ABCDEF-1111-4111-8111-111111111111}';
+  const rows = [
+    // [the real folder, the name that links to it and that the edit uses]
+    ['{96000001-1111-4111-8111-111111111111}', '{96000002-1111-4111-8111-111111111111}'], // another entry
+    [twin.toLowerCase(), twin], // its case twin
+  ];
+  for (const [real, link] of rows) {
+    fs.rmSync(targetsFolder, { recursive: true, force: true });
+    writeEntry(real, { N: ['sz', utf16z('127.0.14.1:4410')], D: ['sz', utf16z('old')] });
+    fs.symlinkSync(real, path.join(targetsFolder, link));
+    const { edited, listed } = inFreshProcess(`
+      const edited = k.modifyAttachedComputerSync({ computer: { id: '${link}', name: '127.0.14.2', displayname: 'edited' } });
+      console.log(JSON.stringify({ edited: edited.computer, listed: ${LISTED} }));`);
+    assert.strictEqual(edited && edited.id, link, link);
+    const later = inFreshProcess(`console.log(JSON.stringify(${LISTED}))`);
+    assert.deepStrictEqual(listed.filter(([, d]) => d === 'edited'), [[link, 'edited']], `${link}: in the edit's process`);
+    assert.strictEqual(later.filter(([, d]) => d === 'edited').length, 1, `${link}: in a later process`);
+    assert.deepStrictEqual(readSz(real, 'D'), utf16z('edited'), link);
+  }
+  kez.removeAllAttachedComputersSync();
 });
