@@ -111,7 +111,7 @@ void deleteEntriesListedUnder(TargetsWatcher& watcher, RegistryKey& targets,
             (Mod::Platform::parseGuid(entry.name, named) && named == id) || known->second;
         if (!listedUnderId)
             continue;
-        // The folder written into, under another name: another link to it may go, it may not.
+        // The folder that the edit wrote into through a link stays; a link to it may go.
         if (kept != nullptr && !Mod::Platform::isFolderLink(entry.folder) &&
             Mod::Platform::isSameFolder(entry.folder, kept->folder())) {
             keptIsLinkToAnother = true;
@@ -129,7 +129,7 @@ void deleteEntriesListedUnder(TargetsWatcher& watcher, RegistryKey& targets,
 // The store's change lock, which makes each change of the list one step between the threads
 // and processes that change it; the listing and the watcher never take it. It is taken before
 // any other lock of the store and never held while JavaScript runs.
-std::optional<Mod::Platform::ChangeLock> lockStoreChanges(int32_t* status) {
+std::optional<Mod::Platform::ChangeLock> lockStoreChanges(int32_t* status = nullptr) {
     std::optional<RegistryKey> vintrel =
         RegistryKey::open(Hive::CurrentUser, kVintrelKeyPath, status);
     if (!vintrel)
@@ -225,8 +225,7 @@ std::nullptr_t KezComputers::removeAttachedComputer(CallInfo, const Id& computer
     std::optional<RegistryKey> targets = RegistryKey::open(Hive::CurrentUser, kTargetsKeyPath);
     if (!targets)
         return nullptr;
-    int32_t status = Mod::Platform::kRegSuccess;
-    if (std::optional<Mod::Platform::ChangeLock> changeLock = lockStoreChanges(&status))
+    if (std::optional<Mod::Platform::ChangeLock> changeLock = lockStoreChanges())
         deleteEntriesListedUnder(watcher_, *targets, computer.guid(), nullptr);
     return nullptr; // failures are silent
 }

@@ -657,3 +657,29 @@ test('an edit through a name that links to another entry keeps what it wrote, li
   }
   kez.removeAllAttachedComputersSync();
 });
+
+test('when the list\'s change lock cannot be taken, nothing is stored and nothing removed', () => {
+  fs.rmSync(targetsFolder, { recursive: true, force: true });
+  const stored = '{97000001-1111-4111-8111-111111111111}';
+  writeEntry(stored, { N: ['sz', utf16z('127.0.15.1:4410')], D: ['sz', utf16z('kept')] });
+  // A folder where the lock file belongs: it cannot be opened as the lock.
+  const lockFile = path.join(path.dirname(targetsFolder), '.~mkz.lock');
+  fs.rmSync(lockFile, { force: true });
+  fs.mkdirSync(lockFile);
+  try {
+    const out = inFreshProcess(`
+      const edited = k.modifyAttachedComputerSync({ computer: { id: '{97000002-1111-4111-8111-111111111111}', name: '127.0.15.2', displayname: 'new' } });
+      const moved = k.modifyAttachedComputerSync({ computer: { id: '${stored}', name: '127.0.15.3', displayname: 'moved' } });
+      k.removeAttachedComputerSync({ computer: { id: '${stored}' } });
+      k.removeAllAttachedComputersSync();
+      console.log(JSON.stringify({ edited, moved, listed: ${LISTED} }));`);
+    const notStored = { result: { exitcode: -4005, errortext: 'The attached computer could not be stored.' } };
+    assert.deepStrictEqual([out.edited, out.moved], [notStored, notStored]);
+    assert.deepStrictEqual(out.listed, [[stored, 'kept'], [LOCAL_ID, 'localhost']]);
+    assert.deepStrictEqual(entries(), [stored]);
+    assert.deepStrictEqual(readSz(stored, 'D'), utf16z('kept'));
+  } finally {
+    fs.rmSync(lockFile, { recursive: true, force: true });
+    kez.removeAllAttachedComputersSync();
+  }
+});
