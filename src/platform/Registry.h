@@ -41,7 +41,7 @@
 // Status: every function answers one of the kReg* numbers (Windows error numbers) and leaves
 // it as the thread's last error (LastError.h) when it is not kRegSuccess. A key whose folder
 // was deleted after it was opened answers kRegKeyDeleted (its reads find nothing), also when
-// it went while a change of it waited for the folder's lock.
+// it went while a write or deletion of one of its values waited for the folder's lock.
 // Limitation: a key and a value whose file names are the same bytes (a key "A.sz" beside the
 // REG_SZ value "A") cannot both exist; the second one is refused with kRegAccessDenied.
 #pragma once
